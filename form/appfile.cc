@@ -1,0 +1,108 @@
+// The application file. Text is collected in a 128-byte buffer that goes to the file system each
+// time it is full and once more at the close; every create, write and close is tested at once.
+#include "form/appfile.h"
+
+#include <cstring>
+
+#include "form/cp437.h"
+#include "form/failure.h"
+#include "form/main_flow.h"
+#include "form/system.h"
+
+ApplicationFile AppFile;
+
+namespace {
+
+void FailOnFile(int errno_value, FileOperation operation, Location location) {
+  AppFile.failed = true;
+  Fail(DosErrorNumber(errno_value, operation), location);
+}
+
+// Hands the buffer over; a store of fewer bytes than asked is a full disk (101).
+void HandOverBuffer() {
+  int count = AppFile.buffered;
+  if (count == 0) return;
+  AppFile.buffered = 0;
+  int stored = System->WriteFile(AppFile.handle, AppFile.buffer, count);
+  if (stored < 0) FailOnFile(-stored, FileOperation::kWrite, kAtWriteAppFile);
+  if (stored < count) {
+    AppFile.failed = true;
+    Fail(101, kAtWriteAppFile);
+  }
+}
+
+void WriteBytes(std::string_view text) {
+  while (!text.empty()) {
+    size_t room = kAppFileBufferSize - AppFile.buffered;
+    size_t part = text.size() < room ? text.size() : room;
+    std::memcpy(AppFile.buffer + AppFile.buffered, text.data(), part);
+    AppFile.buffered += int(part);
+    text.remove_prefix(part);
+    if (AppFile.buffered == kAppFileBufferSize) HandOverBuffer();
+  }
+}
+
+}  // namespace
+
+uint8_t AppFileNameCharacter(int position) {
+  if (size_t(position) >= Alias.size()) return '_';
+  uint8_t character = uint8_t(Alias[position]);
+  if (character == '/' || character == '\\' || character == ':' || character == 0) return '_';
+  return character;
+}
+
+std::string AppFileName() {
+  std::string name;
+  for (int position = 0; position < 2; ++position) {
+    uint8_t character = AppFileNameCharacter(position);
+    if (character > 127) {
+      name += GlyphUtf8(character);
+    } else {
+      name += char(character);
+    }
+  }
+  return name + "-qor.APP";
+}
+
+void OpenAppFile() {
+  int handle = System->CreateFile(AppFileName());
+  if (handle < 0) FailOnFile(-handle, FileOperation::kOpen, kAtCreateAppFile);
+  AppFile.open = true;
+  AppFile.handle = handle;
+  AppFile.buffered = 0;
+  AppFile.failed = false;
+}
+
+void WriteAppHeader() {
+  WriteAppEmptyLine();
+  WriteAppLine("                  \xC4\xC4\xC4\xC4\xC4\xCD QOR Application \xCD\xC4\xC4\xC4\xC4\xC4");
+  WriteAppEmptyLine();
+  WriteAppLine("\xFE Personal Info \xFE");
+  WriteAppRow("Alias : ", Alias);
+}
+
+void WriteAppRow(std::string_view label, std::string_view answer) {
+  WriteBytes(label);
+  WriteBytes(answer);
+  WriteBytes("\r\n");
+}
+
+void WriteAppLine(std::string_view text) {
+  WriteBytes(text);
+  WriteBytes("\r\n");
+}
+
+void WriteAppEmptyLine() { WriteBytes("\r\n"); }
+
+void CloseAppFile() {
+  HandOverBuffer();
+  AppFile.open = false;
+  int result = System->CloseFile(AppFile.handle);
+  if (result < 0) FailOnFile(-result, FileOperation::kClose, kAtCloseAppFile);
+}
+
+void HandOverAppFileBuffer() {
+  if (!AppFile.open || AppFile.failed || AppFile.buffered == 0) return;
+  System->WriteFile(AppFile.handle, AppFile.buffer, AppFile.buffered);
+  AppFile.buffered = 0;
+}

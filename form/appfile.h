@@ -1,0 +1,43 @@
+// The application file: its name, its creation, the 128-byte write buffer and its close.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+inline constexpr int kAppFileBufferSize = 128;
+
+struct ApplicationFile {
+  bool open = false;
+  int handle = -1;
+  uint8_t buffer[kAppFileBufferSize];  // text not handed to the file system yet
+  int buffered = 0;
+  bool failed = false;  // after a file error nothing more is written
+};
+
+extern ApplicationFile AppFile;
+
+// One of the two name characters, from the first two positions of Alias: a position beyond the
+// alias, or a character that a file system reads as a separator or an end, becomes '_'.
+uint8_t AppFileNameCharacter(int position);
+
+// "Ze-qor.APP": the file name as the file system gets it, characters above 127 in UTF-8.
+std::string AppFileName();
+
+// Creates or empties the file named from Alias in the current directory.
+void OpenAppFile();
+
+// The banner, the personal heading and the alias row.
+void WriteAppHeader();
+
+// A row: the label, the answer as it was read, and CR LF.
+void WriteAppRow(std::string_view label, std::string_view answer);
+// A fixed row, such as "Im not a Sysop.", and CR LF.
+void WriteAppLine(std::string_view text);
+void WriteAppEmptyLine();
+
+// Hands the rest of the buffer to the file system and closes the file.
+void CloseAppFile();
+
+// On an early end: what the buffer holds goes to the file system, without a report.
+void HandOverAppFileBuffer();

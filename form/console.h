@@ -1,0 +1,55 @@
+// The console of the form: colours, the console operations, shaded text, the question line and
+// the answer readers. Every screen of the form draws and reads through these.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+enum Colour : uint8_t {
+  Black, Blue, Green, Cyan, Red, Magenta, Brown, LightGray,
+  DarkGray, LightBlue, LightGreen, LightCyan, LightRed, LightMagenta, Yellow, White,
+};
+
+// Opens the terminal and sets up the screen model; ends the run with a report when there is no
+// terminal.
+void PrepareConsole();
+
+void ClearScreen();
+void SetColour(Colour colour);
+void MoveCursor(int column, int row);   // columns and rows from 1; ignored outside the screen
+void WriteText(std::string_view text);  // code page 437
+void WriteLineEnd();
+
+// Five pieces in LightCyan, LightBlue, Blue, LightBlue, LightCyan; LightCyan stays in force.
+void WriteShaded(std::string_view p1, std::string_view p2, std::string_view p3,
+                 std::string_view p4, std::string_view p5);
+
+struct ShadedLabel {
+  std::string_view p1, p2, p3, p4, p5;
+};
+
+// The bullet, the shaded label and the suffix, then LightRed for the answer.
+void WriteQuestionLine(const ShadedLabel& label, std::string_view suffix);
+
+// The first character of the next line, a-z upper-cased.
+uint8_t ReadYesNo();
+// The first max characters of the next line.
+std::string ReadAnswer(int max);
+// The same, echoed as asterisks; nothing of it can be recalled afterwards.
+std::string ReadMaskedAnswer(int max);
+
+// A question line and its answer.
+uint8_t AskYesNo(const ShadedLabel& label, std::string_view suffix);
+std::string AskAnswer(const ShadedLabel& label, std::string_view suffix, int max);
+std::string AskMaskedAnswer(const ShadedLabel& label, std::string_view suffix, int max);
+
+// Hands what the console operations have drawn to the terminal, then watches for Ctrl-Break.
+void SendScreenOutput();
+// Draws the whole screen again, after the terminal was stopped and continued.
+void RedrawConsole();
+
+// Ctrl-Break: "^C" and a line end, then status 255.
+[[noreturn]] void EndOnBreak();
+// A signal from outside or a hangup: status 255, nothing drawn.
+[[noreturn]] void EndOnInterruption();

@@ -1,0 +1,134 @@
+// Key decoding. Bytes are taken from a queue that is filled from the terminal; a Ctrl-Break
+// anywhere in what arrives ends the run at once, discarding the keys before it as the PC did.
+#include "form/keyboard.h"
+
+#include <cstdint>
+#include <vector>
+
+#include "form/console.h"
+#include "form/cp437.h"
+#include "form/system.h"
+
+namespace {
+
+constexpr int kTimedOut = -1;
+
+std::vector<uint8_t> InputQueue;  // bytes read from the terminal, not decoded yet
+size_t InputHead = 0;             // the next byte to decode
+
+// Reads from the terminal into the queue; false when nothing came within the timeout.
+bool FillInputQueue(int timeout_ms) {
+  uint8_t bytes[4096];
+  for (;;) {
+    int count = System->ReadTerminal(bytes, sizeof bytes, timeout_ms);
+    if (count == kInputEnded) EndOnInterruption();
+    if (count == kInputResumed) {
+      RedrawConsole();
+      continue;
+    }
+    if (System->InterruptedFromOutside()) EndOnInterruption();
+    if (count == kInputTimedOut) return false;
+    if (InputHead == InputQueue.size()) {
+      InputQueue.clear();
+      InputHead = 0;
+    }
+    InputQueue.insert(InputQueue.end(), bytes, bytes + count);
+    for (int i = 0; i < count; ++i) {
+      if (bytes[i] == kCtrlBreakByte) EndOnBreak();
+    }
+    return true;
+  }
+}
+
+// The next byte, waiting at most timeout_ms (-1: no limit), or kTimedOut.
+int NextByte(int timeout_ms) {
+  if (InputHead == InputQueue.size() && !FillInputQueue(timeout_ms)) return kTimedOut;
+  return InputQueue[InputHead++];
+}
+
+// Gives back a byte that ended a sequence, so that it is decoded on its own.
+void PutBack() { --InputHead; }
+
+// CSI: parameter and intermediate bytes up to a final byte. A byte that cannot be part of it
+// ends the sequence and is decoded afresh; so does a pause, so a cut sequence swallows nothing.
+void SkipControlSequence() {
+  for (;;) {
+    int byte = NextByte(kEscapeTimeoutMs);
+    if (byte == kTimedOut) return;
+    if (byte >= 0x40 && byte <= 0x7E) return;
+    if (byte < 0x20 || byte > 0x7E) {
+      PutBack();
+      return;
+    }
+    // 0x20-0x3F: a parameter or intermediate byte.
+  }
+}
+
+int ReadEscape() {
+  int next = NextByte(kEscapeTimeoutMs);
+  if (next == kTimedOut) return 27;
+  if (next == '[') {
+    SkipControlSequence();
+  } else if (next == 'O') {
+    int final_byte = NextByte(kEscapeTimeoutMs);
+    if (final_byte != kTimedOut && (final_byte < 0x20 || final_byte > 0x7E)) PutBack();
+  } else if (next == 0x1B) {
+    PutBack();  // Esc pressed twice: the second one starts afresh
+  }
+  // Any other byte right behind Esc is an Alt chord, ignored with it.
+  return kNoKey;
+}
+
+// A UTF-8 sequence after its lead byte; the character's code page 437 byte, or kNoKey when it is
+// malformed or has no glyph there. Control glyphs (below 32) give no character.
+int ReadUtf8(int lead) {
+  int length;
+  char32_t code_point;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+    code_point = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    code_point = lead & 0x0F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    code_point = lead & 0x07;
+  } else {
+    return kNoKey;
+  }
+  for (int i = 1; i < length; ++i) {
+    int byte = NextByte(-1);
+    // The second byte also rules out overlong forms, surrogates and code points past U+10FFFF.
+    int low = 0x80, high = 0xBF;
+    if (i == 1) {
+      if (lead == 0xE0) low = 0xA0;
+      if (lead == 0xED) high = 0x9F;
+      if (lead == 0xF0) low = 0x90;
+      if (lead == 0xF4) high = 0x8F;
+    }
+    if (byte < low || byte > high) {
+      if ((byte & 0xC0) != 0x80) PutBack();
+      return kNoKey;
+    }
+    code_point = (code_point << 6) | (byte & 0x3F);
+  }
+  int character = Cp437FromUnicode(code_point);
+  return character >= 32 ? character : kNoKey;
+}
+
+}  // namespace
+
+int ReadKey() {
+  int byte = NextByte(-1);
+  if (byte == 0x1B) return ReadEscape();
+  if (byte == 0x7F) return 8;
+  if (byte < 0x80) return byte;
+  return ReadUtf8(byte);
+}
+
+void PeekPendingInput() { FillInputQueue(0); }
+
+void ClearInputQueue() {
+  InputQueue.clear();
+  InputHead = 0;
+}

@@ -1,0 +1,22 @@
+// Keys from the terminal: the input queue, the Ctrl-Break watch, and the decoding of escape
+// sequences and UTF-8 into the keys of the PC keyboard.
+#pragma once
+
+// Keys are 0-31 for control codes and 32-255 for code page 437 characters. Backspace is 8 (the
+// terminal's DEL as well), Enter 13, Esc 27.
+inline constexpr int kNoKey = -1;  // a key that yields no character: arrows, function keys...
+
+// How long an Esc waits for the rest of an escape sequence before it counts as the Esc key.
+inline constexpr int kEscapeTimeoutMs = 50;
+
+// Ctrl-\, the terminal's quit key, stands for Ctrl-Break (Ctrl-C stays an ignored key).
+inline constexpr unsigned char kCtrlBreakByte = 0x1C;
+
+// Waits for the next key and decodes it; ends the run on Ctrl-Break or an interruption.
+int ReadKey();
+
+// Takes what input is pending without waiting, so that a Ctrl-Break typed meanwhile is seen.
+void PeekPendingInput();
+
+// Forgets the input queue; at start and on Ctrl-Break.
+void ClearInputQueue();

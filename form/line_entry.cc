@@ -1,0 +1,146 @@
+// Line entry with the keys of the PC: characters, erase, erase all, recall, Enter.
+#include "form/line_entry.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "form/console.h"
+#include "form/keyboard.h"
+#include "form/screen.h"
+
+LineBufferState LineBuffer;
+
+namespace {
+
+enum : int {
+  kCtrlA = 1,
+  kCtrlD = 4,
+  kCtrlF = 6,
+  kBackspace = 8,
+  kEnter = 13,
+  kCtrlS = 19,
+  kEsc = 27,
+};
+
+// The line being entered.
+int Length = 0;
+int Extent = 0;  // the furthest of the previous line's end and the current line's reach
+bool Masked = false;
+
+void DrawAdded(uint8_t character) { ScreenWrite(Masked ? uint8_t('*') : character); }
+
+// One character off the end: step left, blank, step left, as the PC did.
+void EraseLast() {
+  --Length;
+  ScreenWrite(8);
+  ScreenWrite(' ');
+  ScreenWrite(8);
+}
+
+bool CanRecall() {
+  return Length < Extent && Length < kMaxLineLength && LineBuffer.bytes[Length] >= 32;
+}
+
+void Recall() {
+  DrawAdded(LineBuffer.bytes[Length]);
+  ++Length;
+}
+
+// Handles one key; true once Enter ended the line. Each key's echo goes out in one write.
+bool HandleKey(int key) {
+  if (key >= 32) {
+    if (Length >= kMaxLineLength) return false;
+    LineBuffer.bytes[Length] = uint8_t(key);
+    DrawAdded(uint8_t(key));
+    ++Length;
+    Extent = std::max(Extent, Length);
+  } else {
+    switch (key) {
+      case kBackspace:
+      case kCtrlS:
+        if (Length > 0) EraseLast();
+        break;
+      case kEsc:
+      case kCtrlA:
+        while (Length > 0) EraseLast();
+        break;
+      case kCtrlD:
+        if (CanRecall()) Recall();
+        break;
+      case kCtrlF:
+        while (CanRecall()) Recall();
+        break;
+      case kEnter:
+        ScreenWrite('\r');
+        ScreenWrite('\n');
+        LineBuffer.bytes[Length] = '\r';
+        LineBuffer.bytes[Length + 1] = '\n';
+        LineBuffer.end = Length + 2;
+        LineBuffer.read_position = 0;
+        LineBuffer.recall_extent = Length + 2;
+        SendScreenOutput();
+        return true;
+      default:  // Ctrl-Z, Tab, Ctrl-C and the other controls; keys without a character
+        return false;
+    }
+  }
+  SendScreenOutput();
+  return false;
+}
+
+}  // namespace
+
+void ResetLineBuffer() { std::memset(&LineBuffer, 0, sizeof LineBuffer); }
+
+void EnterLine(bool masked) {
+  Length = 0;
+  Extent = LineBuffer.recall_extent;
+  Masked = masked;
+  while (!HandleKey(ReadKey())) {
+  }
+}
+
+uint8_t TakeCharacter(bool masked) {
+  if (LineBuffer.read_position >= LineBuffer.end) EnterLine(masked);
+  return LineBuffer.bytes[LineBuffer.read_position++];
+}
+
+void SkipToLineEnd(bool masked) {
+  while (TakeCharacter(masked) != '\r') {
+  }
+  if (LineBuffer.read_position < LineBuffer.end &&
+      LineBuffer.bytes[LineBuffer.read_position] == '\n') {
+    ++LineBuffer.read_position;
+  }
+}
+
+uint8_t ReadYesNo() {
+  uint8_t answer = TakeCharacter(false);
+  SkipToLineEnd(false);
+  return answer >= 'a' && answer <= 'z' ? answer - 'a' + 'A' : answer;
+}
+
+namespace {
+
+std::string ReadAnswerLine(int max, bool masked) {
+  std::string answer;
+  while (int(answer.size()) < max) {
+    if (LineBuffer.read_position >= LineBuffer.end) EnterLine(masked);
+    if (LineBuffer.bytes[LineBuffer.read_position] == '\r') break;
+    answer += char(LineBuffer.bytes[LineBuffer.read_position++]);
+  }
+  SkipToLineEnd(masked);
+  return answer;
+}
+
+}  // namespace
+
+std::string ReadAnswer(int max) { return ReadAnswerLine(max, false); }
+
+std::string ReadMaskedAnswer(int max) {
+  std::string answer = ReadAnswerLine(max, true);
+  // The secret leaves the buffer, so that no later line can bring it back.
+  ResetLineBuffer();
+  return answer;
+}

@@ -1,0 +1,162 @@
+// The screen model and its renderer. Escape sequences sent:
+//   ESC[2J          erase the whole screen (the background stays the terminal's)
+//   ESC[row;colH    move the cursor
+//   ESC[39m         the terminal's default foreground
+//   ESC[3Nm, 9Nm    ANSI colour N (PC colours 0-7 and 8-15 in the ANSI order)
+//   ESC[38;2;r;g;bm the exact VGA colour, where the terminal takes 24-bit colour
+//   CR, LF, BS, BEL as themselves; every other byte as the UTF-8 form of its glyph.
+// Autowrap is off (the terminal layer sets it), so after a character in the last column the
+// renderer moves the cursor on itself and the terminal never holds a deferred wrap.
+#include "form/screen.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "form/cp437.h"
+
+Screen ConsoleScreen;
+
+namespace {
+
+// PC colour order to ANSI colour order (blue and red, cyan and brown trade places).
+constexpr int kAnsiIndex[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+constexpr uint8_t kVgaRgb[16][3] = {
+    {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
+    {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
+    {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
+    {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF},
+};
+
+Cell& MutableCell(int column, int row) {
+  Screen& s = ConsoleScreen;
+  return s.cells[size_t(row - 1) * s.columns + (column - 1)];
+}
+
+void SendInk(uint8_t ink) {
+  Screen& s = ConsoleScreen;
+  if (s.terminal_ink == ink) return;
+  char sgr[24];
+  int length;
+  if (ink == kDefaultInk) {
+    length = std::snprintf(sgr, sizeof sgr, "\x1b[39m");
+  } else if (s.true_colour) {
+    const uint8_t* rgb = kVgaRgb[ink];
+    length = std::snprintf(sgr, sizeof sgr, "\x1b[38;2;%d;%d;%dm", rgb[0], rgb[1], rgb[2]);
+  } else {
+    length = std::snprintf(sgr, sizeof sgr, "\x1b[%dm", (ink < 8 ? 30 : 90) + kAnsiIndex[ink & 7]);
+  }
+  s.output.append(sgr, length);
+  s.terminal_ink = ink;
+}
+
+void SendCursorPosition() {
+  char move[24];
+  int length = std::snprintf(move, sizeof move, "\x1b[%d;%dH", ConsoleScreen.cursor_row,
+                             ConsoleScreen.cursor_column);
+  ConsoleScreen.output.append(move, length);
+}
+
+// Scrolls the model up one row; the new bottom row is blank in the current colour.
+void ScrollUp() {
+  Screen& s = ConsoleScreen;
+  std::copy(s.cells.begin() + s.columns, s.cells.end(), s.cells.begin());
+  std::fill(s.cells.end() - s.columns, s.cells.end(), Cell{' ', s.ink});
+}
+
+void LineFeed() {
+  Screen& s = ConsoleScreen;
+  if (s.cursor_row == s.rows) {
+    ScrollUp();
+  } else {
+    ++s.cursor_row;
+  }
+  s.output += '\n';
+}
+
+}  // namespace
+
+void ResetScreen(int columns, int rows, bool true_colour) {
+  Screen& s = ConsoleScreen;
+  s.columns = columns;
+  s.rows = rows;
+  s.cells.assign(size_t(columns) * rows, Cell{});
+  s.cursor_column = 1;
+  s.cursor_row = 1;
+  s.ink = kDefaultInk;
+  s.true_colour = true_colour;
+  s.terminal_ink = -1;
+  s.output.clear();
+}
+
+const Cell& CellAt(int column, int row) { return MutableCell(column, row); }
+
+uint8_t CurrentAttribute() {
+  return ConsoleScreen.ink == kDefaultInk ? 0x07 : ConsoleScreen.ink;
+}
+
+void ScreenClear() {
+  Screen& s = ConsoleScreen;
+  std::fill(s.cells.begin(), s.cells.end(), Cell{' ', s.ink});
+  s.cursor_column = 1;
+  s.cursor_row = 1;
+  s.output += "\x1b[2J\x1b[H";
+}
+
+void ScreenSetInk(uint8_t ink) { ConsoleScreen.ink = ink; }
+
+void ScreenMoveCursor(int column, int row) {
+  Screen& s = ConsoleScreen;
+  if (column < 1 || column > s.columns || row < 1 || row > s.rows) return;
+  s.cursor_column = column;
+  s.cursor_row = row;
+  SendCursorPosition();
+}
+
+void ScreenWrite(uint8_t code) {
+  Screen& s = ConsoleScreen;
+  switch (code) {
+    case 7:
+      s.output += '\a';
+      return;
+    case 8:
+      if (s.cursor_column > 1) {
+        --s.cursor_column;
+        s.output += '\b';
+      }
+      return;
+    case 10:
+      LineFeed();
+      return;
+    case 13:
+      s.cursor_column = 1;
+      s.output += '\r';
+      return;
+  }
+  SendInk(s.ink);
+  MutableCell(s.cursor_column, s.cursor_row) = Cell{code, s.ink};
+  s.output += GlyphUtf8(code);
+  if (s.cursor_column < s.columns) {
+    ++s.cursor_column;
+  } else {
+    s.cursor_column = 1;
+    s.output += '\r';
+    LineFeed();
+  }
+}
+
+void ScreenRedraw() {
+  Screen& s = ConsoleScreen;
+  s.terminal_ink = -1;  // whatever ran meanwhile may have left another colour
+  for (int row = 1; row <= s.rows; ++row) {
+    char move[24];
+    int length = std::snprintf(move, sizeof move, "\x1b[%d;1H", row);
+    s.output.append(move, length);
+    for (int column = 1; column <= s.columns; ++column) {
+      const Cell& cell = CellAt(column, row);
+      SendInk(cell.ink);
+      s.output += GlyphUtf8(cell.character);
+    }
+  }
+  SendCursorPosition();
+}

@@ -1,0 +1,79 @@
+// The other-info block (programming, group) and the roles block, the last of the file.
+#include "form/appfile.h"
+#include "form/console.h"
+#include "form/sections.h"
+
+void AskOtherInfo() {
+  ClearScreen();
+  WriteAppEmptyLine();
+  WriteAppEmptyLine();
+  WriteAppLine("\xFE Other Info \xFE");
+  WriteLineEnd();
+  WriteLineEnd();
+  if (AskYesNo({" D", "o", " you Co", "d", "e "}, "[Y/N] ? : ") == 'Y') {
+    WriteLineEnd();
+    WriteAppRow("Programmer in : ", AskAnswer({" W", "h", "at Langua", "g", "e "}, ": ", 60));
+  } else {
+    WriteAppLine("Im not a programmer.");
+  }
+  WriteLineEnd();
+  if (AskYesNo({" A", "r", "e you in any group or associati", "o", "n "}, "[Y/N] ? : ") == 'Y') {
+    WriteLineEnd();
+    WriteAppRow("Group Affiliate : ",
+                AskAnswer({" W", "h", "at is the name of this gro", "u", "p "}, ": ", 60));
+  } else {
+    WriteAppLine("Im not affiliate with any group.");
+  }
+}
+
+namespace {
+
+struct RoleQuestion {
+  ShadedLabel label;
+  const char* suffix;
+  const char* file_label;
+};
+
+constexpr RoleQuestion kRoleQuestions[] = {
+    {{" C", "o", "uri", "e", "r "}, "(LD) [Y/N] ? : ", "Courier LD : "},
+    {{" D", "i", "stribution Si", "t", "e "}, "[Y/N] ? : ", "Distribution Site : "},
+    {{" L", "o", "aders / CoD", "e", "R "}, "[Y/N] ? : ", "Loaders / Coder : "},
+    {{" A", "N", "Si Arti", "s", "t "}, "[Y/N] ? : ", "ANSi  : "},
+    {{" V", "G", "A/GiF Arti", "s", "t "}, "[Y/N] ? : ", "VGA/GiF  : "},
+    {{" S", "c", "anning / Cracki", "n", "g "}, "(Pbx/Vmb) [Y/N] ? : ", "Cracking / Scanning : "},
+};
+
+constexpr const char* kRule = " \xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
+                              "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4";
+
+void WriteNoticeLine(const char* text) {
+  WriteText(text);
+  WriteLineEnd();
+}
+
+}  // namespace
+
+void AskRoles() {
+  ClearScreen();
+  WriteAppEmptyLine();
+  WriteAppEmptyLine();
+  WriteAppLine("\xFE Doing for QOR \xFE");
+  SetColour(LightCyan);
+  WriteLineEnd();
+  WriteLineEnd();
+  WriteNoticeLine(kRule);
+  WriteNoticeLine(" If you applying to be a ANSi/RiP/VGA");
+  WriteNoticeLine(" artist, upload some of your *BEST*");
+  WriteNoticeLine(" creations with you application.");
+  WriteNoticeLine(kRule);
+  WriteNoticeLine(" What would you like to do for QOR ??");
+  WriteNoticeLine(kRule);
+  WriteLineEnd();
+  for (const RoleQuestion& role : kRoleQuestions) {
+    bool yes = AskYesNo(role.label, role.suffix) == 'Y';
+    WriteAppRow(role.file_label, yes ? "Yah!" : "Nope!");
+    if (&role != &kRoleQuestions[5]) WriteLineEnd();
+  }
+  ClearScreen();
+  WriteAppEmptyLine();
+}

@@ -1,0 +1,32 @@
+// The alias question on the opening screen, and the personal block below it.
+#include "form/appfile.h"
+#include "form/console.h"
+#include "form/main_flow.h"
+#include "form/sections.h"
+
+void AskAlias() {
+  WriteLineEnd();
+  Alias = AskAnswer({" A", "l", "i", "a", "s"}, " : ", 30);
+}
+
+void AskPersonalInfo() {
+  WriteLineEnd();
+  WriteAppRow("FullName : ", AskAnswer({" F", "u", "ll Na", "m", "e "}, ": ", 40));
+  WriteLineEnd();
+  WriteAppRow("Birth Date : ", AskAnswer({" B", "i", "rth Da", "t", "e "}, ": ", 40));
+  WriteLineEnd();
+  WriteAppRow("Voice Phone : ", AskAnswer({" V", "o", "ice Pho", "n", "e "}, ": ", 40));
+  WriteLineEnd();
+  WriteAppRow("Data Phone : ", AskAnswer({" D", "a", "ta Pho", "n", "e "}, ": ", 40));
+  WriteLineEnd();
+  if (AskYesNo({" D", "o", " you have a V", "M", "B "}, "[Y/N] ? : ") == 'Y') {
+    WriteLineEnd();
+    WriteAppRow("Voice Mail Box : ", AskAnswer({" V", "M", "B Numb", "e", "r "}, ": ", 40));
+  } else {
+    WriteAppLine("I Don't Have a VMB.");
+  }
+  WriteLineEnd();
+  WriteAppRow("Modem Spec. : ", AskAnswer({" M", "o", "dem Sp", "e", "c. "}, ": ", 40));
+  WriteAppEmptyLine();
+  WriteAppEmptyLine();
+}

@@ -1,0 +1,52 @@
+// The one seam between the form and the operating system: terminal bytes in and out, the clock,
+// the application file and the end of the run. form/system_posix.cc is the real thing; tests put
+// a fake in its place.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// ReadTerminal results other than a byte count.
+inline constexpr int kInputTimedOut = 0;
+inline constexpr int kInputEnded = -1;    // hangup, or a signal asking the run to end
+inline constexpr int kInputResumed = -2;  // continued after a stop: raw mode is back, redraw
+
+struct FormSystem {
+  virtual ~FormSystem() = default;
+
+  // Opens the controlling terminal and sets raw mode with autowrap off. 0, or the errno.
+  virtual int OpenTerminal() = 0;
+  // Columns and rows of the terminal as it was opened.
+  virtual void TerminalSize(int* columns, int* rows) = 0;
+  // Whether the terminal takes 24-bit colour (COLORTERM).
+  virtual bool TerminalHasTrueColour() = 0;
+  // Hands all bytes to the terminal; false when the terminal is gone.
+  virtual bool WriteTerminal(std::string_view bytes) = 0;
+  // Reads what is pending, up to capacity bytes, waiting at most timeout_ms (-1: no limit).
+  // A byte count, or kInputTimedOut, kInputEnded or kInputResumed.
+  virtual int ReadTerminal(uint8_t* bytes, int capacity, int timeout_ms) = 0;
+  // Throws away typed-ahead input that has not been read yet.
+  virtual void DiscardTerminalInput() = 0;
+  // Whether a signal from outside asked the run to end.
+  virtual bool InterruptedFromOutside() = 0;
+
+  // The monotonic clock, and a pause until a point of it.
+  virtual int64_t NowNanoseconds() = 0;
+  virtual void SleepUntil(int64_t nanoseconds) = 0;
+
+  // The application file, in the current directory. Each returns -errno on failure.
+  virtual int CreateFile(const std::string& name) = 0;                    // a handle
+  virtual int WriteFile(int handle, const uint8_t* bytes, int count) = 0;  // bytes stored
+  virtual int CloseFile(int handle) = 0;                                   // 0
+
+  // Restores the terminal, writes the report (if any) to standard output and ends the process.
+  // It never returns (a test's fake leaves by throwing).
+  virtual void EndProcess(int status, std::string_view report) = 0;
+};
+
+// The system the form runs on, set once by main (or by a test).
+extern FormSystem* System;
+
+// Ends the run through System->EndProcess.
+[[noreturn]] void EndRun(int status, std::string_view report);

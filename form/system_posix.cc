@@ -1,0 +1,221 @@
+// The form on POSIX: /dev/tty in raw mode, signals, the monotonic clock and open(2) for the
+// application file. Escape sequences sent here:
+//   ESC[?7l   autowrap off while the form runs (the screen model moves the cursor itself)
+//   ESC[?7h   autowrap on again at the end
+//   ESC[0m    all attributes back to the terminal's own at the end
+#include "form/system_posix.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr char kEnterSequence[] = "\x1b[?7l";
+constexpr char kLeaveSequence[] = "\x1b[0m\x1b[?7h";
+
+// Shared with the signal handlers, hence plain and volatile.
+int TerminalFd = -1;
+struct termios SavedSettings;
+volatile sig_atomic_t HaveSavedSettings = 0;
+volatile sig_atomic_t EndRequested = 0;
+volatile sig_atomic_t Continued = 0;
+
+void WriteAll(int fd, const char* bytes, size_t count) {
+  while (count > 0) {
+    ssize_t written = write(fd, bytes, count);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    bytes += written;
+    count -= size_t(written);
+  }
+}
+
+// Async-signal-safe: used by the handlers too.
+void RestoreTerminal() {
+  if (!HaveSavedSettings) return;
+  WriteAll(TerminalFd, kLeaveSequence, sizeof kLeaveSequence - 1);
+  tcsetattr(TerminalFd, TCSADRAIN, &SavedSettings);
+}
+
+void SetRawMode() {
+  struct termios raw = SavedSettings;
+  raw.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF);
+  raw.c_oflag &= ~OPOST;
+  raw.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  raw.c_cflag &= ~(CSIZE | PARENB);
+  raw.c_cflag |= CS8;
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  // TCSANOW, not TCSAFLUSH: keys typed ahead are kept, as the PC's keyboard buffer kept them.
+  tcsetattr(TerminalFd, TCSANOW, &raw);
+  WriteAll(TerminalFd, kEnterSequence, sizeof kEnterSequence - 1);
+}
+
+void OnEndSignal(int) { EndRequested = 1; }
+
+void OnContinue(int) { Continued = 1; }
+
+// A stop from outside: give the terminal back in its own state while stopped.
+void OnStop(int) {
+  int saved_errno = errno;
+  RestoreTerminal();
+  kill(getpid(), SIGSTOP);
+  errno = saved_errno;
+}
+
+void OnFatalSignal(int signal_number) {
+  RestoreTerminal();
+  // The handler was installed with SA_RESETHAND: raising again takes the default action.
+  raise(signal_number);
+}
+
+void Install(int signal_number, void (*handler)(int), int flags) {
+  struct sigaction action;
+  std::memset(&action, 0, sizeof action);
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = flags;  // no SA_RESTART: a blocked read returns, so the flag is seen at once
+  sigaction(signal_number, &action, nullptr);
+}
+
+void InstallSignalHandlers() {
+  for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) Install(s, OnEndSignal, 0);
+  Install(SIGCONT, OnContinue, 0);
+  Install(SIGTSTP, OnStop, 0);
+  for (int s : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) Install(s, OnFatalSignal, SA_RESETHAND);
+  // A file-size limit becomes a short write (a full disk, 101), and a closed standard output
+  // makes the report's write fail quietly instead of killing the run.
+  signal(SIGXFSZ, SIG_IGN);
+  signal(SIGPIPE, SIG_IGN);
+}
+
+struct PosixSystem final : FormSystem {
+  int OpenTerminal() override {
+    int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    if (tcgetattr(fd, &SavedSettings) != 0) {
+      int error = errno;
+      close(fd);
+      return error;
+    }
+    TerminalFd = fd;
+    HaveSavedSettings = 1;
+    InstallSignalHandlers();
+    SetRawMode();
+    return 0;
+  }
+
+  void TerminalSize(int* columns, int* rows) override {
+    struct winsize size;
+    if (ioctl(TerminalFd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
+      *columns = size.ws_col;
+      *rows = size.ws_row;
+    } else {
+      *columns = 80;
+      *rows = 25;
+    }
+  }
+
+  bool TerminalHasTrueColour() override {
+    const char* colour_term = std::getenv("COLORTERM");
+    return colour_term != nullptr &&
+           (std::strcmp(colour_term, "truecolor") == 0 || std::strcmp(colour_term, "24bit") == 0);
+  }
+
+  bool WriteTerminal(std::string_view bytes) override {
+    const char* data = bytes.data();
+    size_t count = bytes.size();
+    while (count > 0) {
+      ssize_t written = write(TerminalFd, data, count);
+      if (written < 0) {
+        if (errno == EINTR) continue;
+        return false;
+      }
+      data += written;
+      count -= size_t(written);
+    }
+    return true;
+  }
+
+  int ReadTerminal(uint8_t* bytes, int capacity, int timeout_ms) override {
+    for (;;) {
+      if (EndRequested) return kInputEnded;
+      if (Continued) {
+        Continued = 0;
+        SetRawMode();
+        return kInputResumed;
+      }
+      struct pollfd wait_for{TerminalFd, POLLIN, 0};
+      int ready = poll(&wait_for, 1, timeout_ms);
+      if (ready < 0) {
+        if (errno == EINTR) continue;
+        return kInputEnded;
+      }
+      if (ready == 0) return kInputTimedOut;
+      ssize_t count = read(TerminalFd, bytes, size_t(capacity));
+      if (count > 0) return int(count);
+      if (count < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+      return kInputEnded;  // 0 or EIO: the terminal hung up
+    }
+  }
+
+  void DiscardTerminalInput() override { tcflush(TerminalFd, TCIFLUSH); }
+
+  bool InterruptedFromOutside() override { return EndRequested; }
+
+  int64_t NowNanoseconds() override {
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return int64_t(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+  }
+
+  void SleepUntil(int64_t nanoseconds) override {
+    struct timespec until{time_t(nanoseconds / 1'000'000'000), long(nanoseconds % 1'000'000'000)};
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+      if (EndRequested) return;
+    }
+  }
+
+  int CreateFile(const std::string& name) override {
+    int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) return -errno;
+    // The file holds a board's password: an older file of the name keeps no wider mode.
+    fchmod(fd, 0600);
+    return fd;
+  }
+
+  int WriteFile(int handle, const uint8_t* bytes, int count) override {
+    for (;;) {
+      ssize_t written = write(handle, bytes, size_t(count));
+      if (written >= 0) return int(written);
+      if (errno != EINTR) return -errno;
+    }
+  }
+
+  int CloseFile(int handle) override { return close(handle) == 0 ? 0 : -errno; }
+
+  void EndProcess(int status, std::string_view report) override {
+    RestoreTerminal();
+    WriteAll(STDOUT_FILENO, report.data(), report.size());
+    _exit(status);
+  }
+};
+
+}  // namespace
+
+FormSystem* PosixFormSystem() {
+  static PosixSystem system;
+  return &system;
+}

@@ -1,0 +1,42 @@
+// The main flow on the fake system: the opening screen and the decline path.
+#include "form/main_flow.h"
+
+#include <gtest/gtest.h>
+
+#include "form/console.h"
+#include "form/screen.h"
+#include "tests/support/fake_form_system.h"
+
+namespace {
+
+TEST(AskApply, DrawsTheOpeningScreenAndTakesYesFromTheFirstCharacter) {
+  FakeFormSystem fake;
+  fake.Type("yes please\r");
+  RunResult result = RunOnFake(fake, [] {
+    PrepareConsole();
+    AskApply();
+  });
+  EXPECT_EQ(result.status, -1);
+  EXPECT_EQ(ApplyFlag, 1);
+  EXPECT_EQ(ScreenRowTrimmed(5), "  QOR Application");
+  EXPECT_EQ(ScreenRowTrimmed(6), "  ───────────────");
+  EXPECT_EQ(ScreenRowTrimmed(8), "  ■ Apply To QOR [Y/N] ? : yes please");
+  EXPECT_EQ(InkAt(28, 8), LightRed);
+  EXPECT_EQ(ConsoleScreen.cursor_row, 9);
+  EXPECT_EQ(ConsoleScreen.cursor_column, 1);
+}
+
+TEST(RunForm, AnEmptyApplyAnswerWaitsForASecondLineThenDeclines) {
+  FakeFormSystem fake;
+  fake.Type("\r");
+  fake.Type("y\r");  // the discarded second line: not an answer
+  RunResult result = RunFormOnFake(fake);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(ApplyFlag, 0);
+  EXPECT_TRUE(fake.created.empty());
+  EXPECT_EQ(ScreenRowTrimmed(3), "Coded By Dusk Strider /-FoR QOR-\\");
+  EXPECT_EQ(ConsoleScreen.cursor_row, 4);
+  EXPECT_EQ(ConsoleScreen.cursor_column, 1);
+}
+
+}  // namespace

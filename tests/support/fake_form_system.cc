@@ -1,0 +1,123 @@
+#include "tests/support/fake_form_system.h"
+
+#include <algorithm>
+#include <cerrno>
+
+#include "form/appfile.h"
+#include "form/console.h"
+#include "form/cp437.h"
+#include "form/keyboard.h"
+#include "form/line_entry.h"
+#include "form/main_flow.h"
+#include "form/screen.h"
+
+void FakeFormSystem::TypeEachByte(const std::string& bytes) {
+  for (char c : bytes) Type(std::string(1, c));
+}
+
+bool FakeFormSystem::WriteTerminal(std::string_view bytes) {
+  if (terminal_gone) return false;
+  terminal_output.append(bytes);
+  write_sizes.push_back(bytes.size());
+  return true;
+}
+
+int FakeFormSystem::ReadTerminal(uint8_t* bytes, int capacity, int timeout_ms) {
+  if (interrupted) return kInputEnded;
+  if (resume_pending) {
+    resume_pending = false;
+    return kInputResumed;
+  }
+  for (;;) {
+    if (input.empty()) return timeout_ms < 0 ? kInputEnded : kInputTimedOut;
+    Chunk& chunk = input.front();
+    if (timeout_ms == 0 && !chunk.typed_ahead) return kInputTimedOut;
+    if (chunk.pause) {
+      input.pop_front();
+      if (timeout_ms >= 0) return kInputTimedOut;
+      continue;
+    }
+    int count = std::min<int>(capacity, int(chunk.bytes.size()));
+    std::copy_n(chunk.bytes.begin(), count, bytes);
+    chunk.bytes.erase(0, count);
+    if (chunk.bytes.empty()) input.pop_front();
+    if (count > 0) return count;
+  }
+}
+
+void FakeFormSystem::SleepUntil(int64_t nanoseconds) {
+  sleep_deadlines.push_back(nanoseconds);
+  now = std::max(now, nanoseconds);
+  if (on_sleep) on_sleep();
+}
+
+int FakeFormSystem::CreateFile(const std::string& name) {
+  if (create_errno != 0) return -create_errno;
+  files[name] = File{"", true};
+  created.push_back(name);
+  handles.push_back(name);
+  return int(handles.size()) - 1 + 3;
+}
+
+int FakeFormSystem::WriteFile(int handle, const uint8_t* bytes, int count) {
+  int number = int(file_write_sizes.size());
+  file_write_sizes.push_back(count);
+  if (number == fail_write_number) {
+    if (fail_write_errno != 0) return -fail_write_errno;
+    count /= 2;
+  }
+  files[handles.at(handle - 3)].bytes.append(reinterpret_cast<const char*>(bytes), count);
+  return count;
+}
+
+int FakeFormSystem::CloseFile(int handle) {
+  if (close_errno != 0) return -close_errno;
+  files[handles.at(handle - 3)].open = false;
+  return 0;
+}
+
+void FakeFormSystem::EndProcess(int status, std::string_view report) {
+  throw RunEnded{status, std::string(report)};
+}
+
+void ResetFormState() {
+  ResetScreen(80, 25, false);
+  ResetLineBuffer();
+  ClearInputQueue();
+  AppFile = ApplicationFile{};
+  Alias.clear();
+  ApplyFlag = 0;
+}
+
+RunResult RunOnFake(FakeFormSystem& fake, const std::function<void()>& body) {
+  System = &fake;
+  ResetFormState();
+  RunResult result;
+  try {
+    body();
+  } catch (const RunEnded& ended) {
+    result.status = ended.status;
+    result.report = ended.report;
+  }
+  return result;
+}
+
+RunResult RunFormOnFake(FakeFormSystem& fake) {
+  return RunOnFake(fake, [] { EndRun(RunForm(), ""); });
+}
+
+std::string ScreenRowText(int row) {
+  std::string text;
+  for (int column = 1; column <= ConsoleScreen.columns; ++column) {
+    text += GlyphUtf8(CellAt(column, row).character);
+  }
+  return text;
+}
+
+std::string ScreenRowTrimmed(int row) {
+  std::string text = ScreenRowText(row);
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
+int InkAt(int column, int row) { return CellAt(column, row).ink; }

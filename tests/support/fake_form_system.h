@@ -1,0 +1,102 @@
+// A fake system for running the form in-process: scripted keys, the bytes sent to the terminal,
+// a clock that moves only when the form sleeps, files in memory that fail on demand.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "form/system.h"
+
+// Thrown by EndProcess, so that a test gets the run's end back.
+struct RunEnded {
+  int status;
+  std::string report;
+};
+
+struct FakeFormSystem : FormSystem {
+  // ---- terminal
+  int open_error = 0;  // errno for OpenTerminal
+  int columns = 80;
+  int rows = 25;
+  bool true_colour = false;
+  bool terminal_gone = false;    // writes fail
+  std::string terminal_output;   // every byte written, in order
+  std::vector<size_t> write_sizes;  // the size of each write
+  bool input_discarded = false;
+
+  // Scripted input. A blocking or timed read takes the next chunk; a pause makes a timed read
+  // time out (a blocking read passes over it). A look at pending input without waiting sees only
+  // chunks typed ahead. When the script is used up, a blocking read finds the terminal hung up.
+  struct Chunk {
+    std::string bytes;
+    bool pause = false;
+    bool typed_ahead = false;
+  };
+  std::deque<Chunk> input;
+  void Type(const std::string& bytes) { input.push_back({bytes}); }
+  void TypeEachByte(const std::string& bytes);  // one read per byte
+  void TypeAhead(const std::string& bytes) { input.push_back({bytes, false, true}); }
+  void Pause() { input.push_back({"", true}); }
+  // Makes the next read report a continue after a stop.
+  bool resume_pending = false;
+  bool interrupted = false;  // a signal from outside
+
+  // ---- clock
+  int64_t now = 1'000'000'000;
+  std::vector<int64_t> sleep_deadlines;
+  std::function<void()> on_sleep;  // called at each pause, after the clock moved
+
+  // ---- files
+  struct File {
+    std::string bytes;
+    bool open = false;
+  };
+  std::map<std::string, File> files;
+  std::vector<std::string> created;  // names in the order created
+  std::vector<int> file_write_sizes;
+  int create_errno = 0;
+  int close_errno = 0;
+  int fail_write_number = -1;  // this write (counted from 0) fails...
+  int fail_write_errno = 0;    // ...with this errno, or stores only half when 0
+
+  // ---- FormSystem
+  int OpenTerminal() override { return open_error; }
+  void TerminalSize(int* c, int* r) override {
+    *c = columns;
+    *r = rows;
+  }
+  bool TerminalHasTrueColour() override { return true_colour; }
+  bool WriteTerminal(std::string_view bytes) override;
+  int ReadTerminal(uint8_t* bytes, int capacity, int timeout_ms) override;
+  void DiscardTerminalInput() override { input_discarded = true; }
+  bool InterruptedFromOutside() override { return interrupted; }
+  int64_t NowNanoseconds() override { return now; }
+  void SleepUntil(int64_t nanoseconds) override;
+  int CreateFile(const std::string& name) override;
+  int WriteFile(int handle, const uint8_t* bytes, int count) override;
+  int CloseFile(int handle) override;
+  void EndProcess(int status, std::string_view report) override;
+
+  std::vector<std::string> handles;  // handle -> name
+};
+
+// Clears every global of the form, as at the start of a run.
+void ResetFormState();
+
+// Runs body (the whole form when none is given) on the fake from a fresh state; the status the
+// run ended with, or -1 when body returned without ending it.
+struct RunResult {
+  int status = -1;
+  std::string report;
+};
+RunResult RunOnFake(FakeFormSystem& fake, const std::function<void()>& body);
+RunResult RunFormOnFake(FakeFormSystem& fake);
+
+// The model's screen, for checks: a row as UTF-8 (trailing blanks kept), and one cell's colour.
+std::string ScreenRowText(int row);
+std::string ScreenRowTrimmed(int row);  // trailing blanks removed
+int InkAt(int column, int row);

@@ -1,0 +1,154 @@
+// Runs a real program on a pseudo-terminal for end-to-end tests: keys go in, what the program
+// draws is read into a VtermScreen, and every wait has a timeout, so that a fault fails the test
+// instead of hanging it.
+//
+//   PtySession session;
+//   ASSERT_TRUE(session.Start({}));                      // qorapp, 80x25, a fresh temp directory
+//   ASSERT_TRUE(session.WaitForText(8, "[Y/N] ? : ")) << session.Describe();
+//   session.Type("n\r");
+//   ExitResult end = session.WaitForExit();
+//   EXPECT_EQ(end.status, 0);
+//   EXPECT_TRUE(SameSettings(session.settings_before(), session.settings_after()));
+#pragma once
+
+#include <sys/types.h>
+#include <termios.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tests/support/vterm_screen.h"
+
+using std::chrono_literals::operator""ms;
+
+inline constexpr std::chrono::milliseconds kDefaultWait = std::chrono::milliseconds(5000);
+
+struct PtyOptions {
+  std::string program;                   // empty: the qorapp built with the tests
+  std::vector<std::string> arguments;    // argv[1] on; argv[0] is the program
+  std::vector<std::string> environment;  // NAME=value added to TERM=xterm-256color, LC_ALL=C.UTF-8
+  std::string directory;                 // working directory; empty: a fresh temporary one
+  std::string stdout_path;               // standard output to this file; empty: the terminal
+  long file_size_limit = -1;             // RLIMIT_FSIZE in bytes (SIGXFSZ ignored); -1: none
+  int columns = 80;
+  int rows = 25;
+};
+
+// How a program ended. status is the exit status, or -1 when it was killed by signal_number.
+struct ExitResult {
+  int status = -1;
+  int signal_number = 0;
+  bool timed_out = false;  // it did not end in time and was killed
+};
+std::string Describe(const ExitResult& end);
+
+ExitResult RunProgramWithoutTerminal(const PtyOptions& options, std::string* out,
+                                     std::chrono::milliseconds timeout);
+
+class PtySession {
+ public:
+  PtySession() = default;
+  ~PtySession();  // a child still running is killed and reaped; a temporary directory removed
+  PtySession(const PtySession&) = delete;
+  PtySession& operator=(const PtySession&) = delete;
+
+  // Starts the program; false (with the reason in error()) when it could not be started.
+  bool Start(PtyOptions options) {
+#ifdef QORAPP_PATH
+    if (options.program.empty()) options.program = QORAPP_PATH;
+#endif
+    return StartProgram(std::move(options));
+  }
+  bool StartProgram(PtyOptions options);
+
+  // Writes keys to the terminal while reading what the program draws; false when they could not
+  // all be written in time.
+  bool Type(std::string_view bytes, std::chrono::milliseconds timeout = kDefaultWait);
+  // Reads until the row holds the text, or the predicate holds; false on timeout or when the
+  // program has closed the terminal first.
+  bool WaitForText(int row, std::string_view text,
+                   std::chrono::milliseconds timeout = kDefaultWait);
+  bool WaitUntil(const std::function<bool(const VtermScreen&)>& done,
+                 std::chrono::milliseconds timeout = kDefaultWait);
+  // Reads for the whole period (to let a program show what it would show).
+  void ReadFor(std::chrono::milliseconds period);
+
+  void SendSignal(int signal_number);
+  // Closes the terminal's master side: the program sees a hangup.
+  void CloseMaster();
+  // Waits for the program to end, reading its output to the last byte; on timeout it is killed.
+  ExitResult WaitForExit(std::chrono::milliseconds timeout = kDefaultWait);
+
+  const VtermScreen& screen() const {
+    return *screen_;
+  }
+  const std::string& output() const {
+    return output_;
+  }  // every byte received, in order
+  const std::string& directory() const {
+    return directory_;
+  }
+  const std::string& error() const {
+    return error_;
+  }
+  pid_t pid() const {
+    return pid_;
+  }
+  // The terminal's settings before the program started and after it ended.
+  const termios& settings_before() const {
+    return before_;
+  }
+  const termios& settings_after() const {
+    return after_;
+  }
+  // The screen and the last bytes received, for failure messages.
+  std::string Describe() const;
+
+ private:
+  // One round of poll: writes what is pending, reads what is there. False once the terminal
+  // is closed on the program's side (EIO) or the master is closed.
+  bool Pump(int timeout_ms);
+  int PumpOnce(int timeout_ms);  // bytes read, 0 for none, or -1 once closed
+
+  std::unique_ptr<VtermScreen> screen_;
+  int master_ = -1;
+  pid_t pid_ = -1;
+  bool reaped_ = false;
+  ExitResult exit_;
+  bool terminal_closed_ = false;
+  std::string pending_;  // keys and terminal replies not written yet
+  std::string output_;
+  std::string directory_;
+  bool own_directory_ = false;
+  std::string error_;
+  termios before_{};
+  termios after_{};
+};
+
+// Runs a program with no controlling terminal at all (a new session, standard input /dev/null,
+// standard output a pipe), as from a daemon or a cron job. What it wrote to standard output is
+// returned in *out. options.directory must be given; sizes and stdout_path are not used.
+inline ExitResult RunWithoutTerminal(PtyOptions options, std::string* out,
+                                     std::chrono::milliseconds timeout = kDefaultWait) {
+#ifdef QORAPP_PATH
+  if (options.program.empty()) options.program = QORAPP_PATH;
+#endif
+  return RunProgramWithoutTerminal(options, out, timeout);
+}
+
+// Terminal settings compared field by field; DescribeSettings shows them for a failure message.
+bool SameSettings(const termios& a, const termios& b);
+std::string DescribeSettings(const termios& settings);
+
+// A fresh directory under the temporary directory, and its removal with all it holds.
+std::string MakeTemporaryDirectory();
+void RemoveDirectory(const std::string& path);
+// A file's whole content, or "" when it cannot be read; and whether it exists.
+std::string ReadFileBytes(const std::string& path);
+bool FileExists(const std::string& path);
+// The names in a directory, sorted, without . and ..
+std::vector<std::string> ListDirectory(const std::string& path);

@@ -186,6 +186,9 @@ bool PtySession::StartProgram(PtyOptions options) {
   pid_ = pid;
   close(start_gate[0]);
   tcgetattr(master_, &before_);
+  if (!options.typed_ahead.empty()) {
+    (void)!write(master_, options.typed_ahead.data(), options.typed_ahead.size());
+  }
   close(start_gate[1]);
   fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
   fcntl(master_, F_SETFD, FD_CLOEXEC);
@@ -288,6 +291,12 @@ ExitResult PtySession::WaitForExit(std::chrono::milliseconds timeout) {
   }
   if (master_ >= 0) tcgetattr(master_, &after_);
   return exit_;
+}
+
+termios PtySession::CurrentSettings() const {
+  termios now{};
+  if (master_ >= 0) tcgetattr(master_, &now);
+  return now;
 }
 
 std::string PtySession::Describe() const {

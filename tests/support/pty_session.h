@@ -28,12 +28,14 @@ using std::chrono_literals::operator""ms;
 inline constexpr std::chrono::milliseconds kDefaultWait = std::chrono::milliseconds(5000);
 
 struct PtyOptions {
-  std::string program;                   // empty: the qorapp built with the tests
-  std::vector<std::string> arguments;    // argv[1] on; argv[0] is the program
-  std::vector<std::string> environment;  // NAME=value added to TERM=xterm-256color, LC_ALL=C.UTF-8
-  std::string directory;                 // working directory; empty: a fresh temporary one
-  std::string stdout_path;               // standard output to this file; empty: the terminal
-  long file_size_limit = -1;             // RLIMIT_FSIZE in bytes (SIGXFSZ ignored); -1: none
+  std::string program = {};                 // empty: the qorapp built with the tests
+  std::vector<std::string> arguments = {};  // argv[1] on; argv[0] is the program
+  std::vector<std::string> environment =
+      {};                        // NAME=value added to TERM=xterm-256color, LC_ALL=C.UTF-8
+  std::string directory = {};    // working directory; empty: a fresh temporary one
+  std::string stdout_path = {};  // standard output to this file; empty: the terminal
+  std::string typed_ahead = {};  // keys on the terminal before the program starts (still cooked)
+  long file_size_limit = -1;     // RLIMIT_FSIZE in bytes (SIGXFSZ ignored); -1: none
   int columns = 80;
   int rows = 25;
 };
@@ -105,6 +107,8 @@ class PtySession {
   const termios& settings_after() const {
     return after_;
   }
+  // The settings in force now, while the program runs.
+  termios CurrentSettings() const;
   // The screen and the last bytes received, for failure messages.
   std::string Describe() const;
 
@@ -120,11 +124,11 @@ class PtySession {
   bool reaped_ = false;
   ExitResult exit_;
   bool terminal_closed_ = false;
-  std::string pending_;  // keys and terminal replies not written yet
-  std::string output_;
-  std::string directory_;
+  std::string pending_ = {};  // keys and terminal replies not written yet
+  std::string output_ = {};
+  std::string directory_ = {};
   bool own_directory_ = false;
-  std::string error_;
+  std::string error_ = {};
   termios before_{};
   termios after_{};
 };

@@ -1,0 +1,202 @@
+// The renderer checked against a real terminal emulator: random console operations change the
+// screen model, the bytes they produce go into libvterm, and both screens must then agree on every
+// character, the colour of every visible character, and the cursor.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "form/cp437.h"
+#include "form/screen.h"
+#include "tests/support/vterm_screen.h"
+
+namespace {
+
+// The terminal layer turns autowrap off before the form draws anything.
+constexpr char kAutowrapOff[] = "\x1b[?7l";
+
+struct Size {
+  int columns;
+  int rows;
+  int rounds;
+};
+
+// Hands what the model produced so far to the emulator.
+void Flush(VtermScreen& terminal) {
+  terminal.Feed(ConsoleScreen.output);
+  ConsoleScreen.output.clear();
+}
+
+std::string CursorDifference(const VtermScreen& terminal) {
+  const Screen& s = ConsoleScreen;
+  if (terminal.CursorColumn() == s.cursor_column && terminal.CursorRow() == s.cursor_row) return "";
+  char text[96];
+  std::snprintf(text, sizeof text, "cursor: model %d,%d, terminal %d,%d", s.cursor_column,
+                s.cursor_row, terminal.CursorColumn(), terminal.CursorRow());
+  return text;
+}
+
+// The first cell where the emulator shows something else than the model, or "".
+std::string FirstDifference(const VtermScreen& terminal) {
+  const Screen& s = ConsoleScreen;
+  for (int row = 1; row <= s.rows; ++row) {
+    for (int column = 1; column <= s.columns; ++column) {
+      const Cell& cell = CellAt(column, row);
+      std::string glyph(GlyphUtf8(cell.character));
+      std::string shown = terminal.CharAt(column, row);
+      int ink = cell.ink == kDefaultInk ? -1 : cell.ink;
+      bool visible = glyph != " ";
+      if (shown != glyph || (visible && terminal.InkAt(column, row) != ink)) {
+        char text[160];
+        std::snprintf(text, sizeof text,
+                      "cell %d,%d: model byte %d '%s' ink %d, terminal '%s' ink %d", column, row,
+                      cell.character, glyph.c_str(), ink, shown.c_str(),
+                      terminal.InkAt(column, row));
+        return text;
+      }
+    }
+  }
+  return CursorDifference(terminal);
+}
+
+// One random console operation, applied to the model; its description goes into the log.
+void RandomOperation(std::mt19937& random, std::vector<std::string>& log) {
+  const Screen& s = ConsoleScreen;
+  auto pick = [&](int low, int high) {
+    return std::uniform_int_distribution<int>(low, high)(random);
+  };
+  char text[64];
+  int kind = pick(0, 99);
+  if (kind < 35) {  // any byte, control codes included
+    int code = pick(0, 255);
+    ScreenWrite(uint8_t(code));
+    std::snprintf(text, sizeof text, "write %d", code);
+  } else if (kind < 50) {  // a run of text, long enough to reach the last column
+    int length = pick(1, s.columns + 5);
+    for (int i = 0; i < length; ++i) ScreenWrite(uint8_t(pick(32, 255)));
+    std::snprintf(text, sizeof text, "write %d printable", length);
+  } else if (kind < 58) {
+    ScreenWrite(13);
+    ScreenWrite(10);
+    std::snprintf(text, sizeof text, "line end");
+  } else if (kind < 62) {  // a line end on the bottom row scrolls
+    ScreenMoveCursor(pick(1, s.columns), s.rows);
+    ScreenWrite(13);
+    ScreenWrite(10);
+    std::snprintf(text, sizeof text, "line end on the bottom row");
+  } else if (kind < 66) {
+    ScreenMoveCursor(1, pick(1, s.rows));
+    ScreenWrite(8);
+    std::snprintf(text, sizeof text, "BS in column 1");
+  } else if (kind < 70) {
+    ScreenWrite(8);
+    std::snprintf(text, sizeof text, "BS");
+  } else if (kind < 75) {  // the last column, then one or two characters
+    int row = pick(1, s.rows);
+    ScreenMoveCursor(s.columns, row);
+    int count = pick(1, 2);
+    for (int i = 0; i < count; ++i) ScreenWrite(uint8_t(pick(33, 126)));
+    std::snprintf(text, sizeof text, "%d in the last column of row %d", count, row);
+  } else if (kind < 78) {
+    ScreenMoveCursor(s.columns, s.rows);
+    int count = pick(1, 2);
+    for (int i = 0; i < count; ++i) ScreenWrite(uint8_t(pick(33, 126)));
+    std::snprintf(text, sizeof text, "%d in the bottom-right cell", count);
+  } else if (kind < 85) {
+    int column = pick(1, s.columns), row = pick(1, s.rows);
+    ScreenMoveCursor(column, row);
+    std::snprintf(text, sizeof text, "move %d,%d", column, row);
+  } else if (kind < 88) {  // outside: ignored
+    int column = pick(0, 1) ? pick(-3, 0) : s.columns + pick(1, 3);
+    int row = pick(0, 1) ? pick(-3, s.rows + 3) : pick(1, s.rows);
+    if (pick(0, 1)) std::swap(column, row);
+    ScreenMoveCursor(column, row);
+    std::snprintf(text, sizeof text, "move outside %d,%d", column, row);
+  } else if (kind < 97) {
+    int ink = pick(0, 40) == 0 ? kDefaultInk : pick(0, 15);
+    ScreenSetInk(uint8_t(ink));
+    std::snprintf(text, sizeof text, "ink %d", ink);
+  } else if (kind < 98) {
+    ScreenClear();
+    std::snprintf(text, sizeof text, "clear");
+  } else {
+    ScreenRedraw();
+    std::snprintf(text, sizeof text, "redraw");
+  }
+  log.push_back(text);
+}
+
+std::string LastOperations(const std::vector<std::string>& log) {
+  std::string text;
+  size_t from = log.size() > 12 ? log.size() - 12 : 0;
+  for (size_t i = from; i < log.size(); ++i)
+    text += "  " + std::to_string(i) + ": " + log[i] + "\n";
+  return text;
+}
+
+// One seeded round; the difference found, or "".
+std::string RunRound(const Size& size, uint32_t seed) {
+  std::mt19937 random(seed);
+  bool true_colour = (seed & 1) != 0;
+  ResetScreen(size.columns, size.rows, true_colour);
+  VtermScreen terminal(size.columns, size.rows);
+  terminal.Feed(kAutowrapOff);
+  std::vector<std::string> log;
+  constexpr int kOperations = 250;
+  constexpr int kFullCompareEvery = 10;
+  for (int i = 0; i < kOperations; ++i) {
+    RandomOperation(random, log);
+    Flush(terminal);
+    // The cursor after every operation, every cell now and then and at the end.
+    std::string difference = (i % kFullCompareEvery == 0 || i == kOperations - 1)
+                                 ? FirstDifference(terminal)
+                                 : CursorDifference(terminal);
+    if (!difference.empty()) {
+      return difference + (true_colour ? " (true colour)" : "") + "\nlast operations:\n" +
+             LastOperations(log) + "terminal:\n" + terminal.Dump();
+    }
+  }
+  return "";
+}
+
+class ScreenRender : public testing::TestWithParam<Size> {};
+
+TEST_P(ScreenRender, TerminalShowsWhatTheModelHolds) {
+  const Size& size = GetParam();
+  for (int round = 0; round < size.rounds; ++round) {
+    uint32_t seed = uint32_t(size.columns * 100003 + size.rows * 1009 + round);
+    std::string difference = RunRound(size, seed);
+    ASSERT_EQ(difference, "") << "seed " << seed << " at " << size.columns << "x" << size.rows;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, ScreenRender,
+                         testing::Values(Size{80, 25, 120}, Size{40, 10, 250}, Size{132, 50, 40}),
+                         [](const testing::TestParamInfo<Size>& info) {
+                           return std::to_string(info.param.columns) + "x" +
+                                  std::to_string(info.param.rows);
+                         });
+
+// Every byte value on one screen, so that each glyph is checked at least once whatever the seeds
+// draw: all 256 in each colour, true colour and not.
+TEST(ScreenRenderGlyphs, EveryByteInEveryColour) {
+  for (bool true_colour : {false, true}) {
+    ResetScreen(80, 25, true_colour);
+    VtermScreen terminal(80, 25);
+    terminal.Feed(kAutowrapOff);
+    for (int ink = 0; ink <= 16; ++ink) {
+      ScreenClear();
+      ScreenSetInk(uint8_t(ink));
+      for (int code = 0; code < 256; ++code) {
+        if (code == 7 || code == 8 || code == 10 || code == 13) continue;
+        ScreenWrite(uint8_t(code));
+      }
+      Flush(terminal);
+      ASSERT_EQ(FirstDifference(terminal), "") << "ink " << ink << " true colour " << true_colour;
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,239 @@
+// qorapp on a real pseudo-terminal, read through a terminal emulator: the opening screen in its
+// colours, the ways a run ends, and the state the terminal is left in.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <termios.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/support/pty_session.h"
+
+namespace {
+
+using Runs = std::vector<std::pair<std::string, int>>;
+
+constexpr int kLightGray = 7, kDarkGray = 8, kBlue = 1, kCyan = 3, kRed = 4, kLightBlue = 9,
+              kLightCyan = 11, kLightRed = 12, kWhite = 15;
+
+const char kApplyPrompt[] = "[Y/N] ? : ";
+const char kCreditLine[] = "Coded By Dusk Strider /-FoR QOR-\\";
+// The credits take about a second at the end of every run.
+constexpr auto kRunEnd = std::chrono::milliseconds(8000);
+
+// The parameters of the last SGR sequence (ESC [ ... m) in the bytes, or "(none)".
+std::string LastSgr(const std::string& bytes) {
+  std::string last = "(none)";
+  for (size_t at = bytes.find("\x1b["); at != std::string::npos; at = bytes.find("\x1b[", at + 1)) {
+    size_t end = bytes.find_first_not_of("0123456789;", at + 2);
+    if (end != std::string::npos && bytes[end] == 'm') last = bytes.substr(at + 2, end - at - 2);
+  }
+  return last;
+}
+
+// Checks what every way out must leave: the settings of before the run, colours reset, autowrap
+// back on.
+void ExpectTerminalGivenBack(const PtySession& session) {
+  EXPECT_TRUE(SameSettings(session.settings_before(), session.settings_after()))
+      << "before: " << DescribeSettings(session.settings_before())
+      << "\nafter:  " << DescribeSettings(session.settings_after());
+  const std::string& out = session.output();
+  EXPECT_NE(out.find("\x1b[?7l"), std::string::npos) << "autowrap was never turned off";
+  EXPECT_GT(out.rfind("\x1b[?7h"), out.rfind("\x1b[?7l"))
+      << EscapeBytes(out.substr(out.size() - 60));
+  std::string sgr = LastSgr(out);
+  EXPECT_TRUE(sgr == "0" || sgr.empty()) << "last SGR: " << sgr;
+}
+
+// Starts qorapp and waits for the apply question.
+void StartAtApplyQuestion(PtySession& session, PtyOptions options = {}) {
+  ASSERT_TRUE(session.Start(std::move(options))) << session.error();
+  ASSERT_TRUE(session.WaitForText(8, kApplyPrompt)) << session.Describe();
+}
+
+TEST(ConsoleEndToEnd, OpeningScreenCellByCell) {
+  PtySession session;
+  StartAtApplyQuestion(session);
+  const VtermScreen& screen = session.screen();
+  EXPECT_TRUE(RowsAre(screen, 1,
+                      {"", "", "", "", "  QOR Application", "  ───────────────", "",
+                       "  ■ Apply To QOR [Y/N] ? :"}));
+  EXPECT_EQ(screen.InkRuns(5, 1, 17), (Runs{{"  Q", kLightCyan},
+                                            {"O", kLightBlue},
+                                            {"R", kDarkGray},
+                                            {" A", kLightCyan},
+                                            {"p", kLightBlue},
+                                            {"plication", kDarkGray}}));
+  EXPECT_EQ(screen.InkRuns(6, 1, 17), (Runs{{"  ───────────────", kCyan}}));
+  EXPECT_EQ(screen.InkRuns(8, 1, 27), (Runs{{"  ■", kDarkGray},
+                                            {" A", kLightCyan},
+                                            {"p", kLightBlue},
+                                            {"ply To Q", kBlue},
+                                            {"O", kLightBlue},
+                                            {"R ", kLightCyan},
+                                            {kApplyPrompt, kDarkGray}}));
+  EXPECT_EQ(screen.CursorColumn(), 28);
+  EXPECT_EQ(screen.CursorRow(), 8);
+
+  // The answer echoes in LightRed behind the question.
+  ASSERT_TRUE(session.Type("nO"));
+  ASSERT_TRUE(session.WaitForText(8, ": nO")) << session.Describe();
+  EXPECT_EQ(screen.InkRuns(8, 28, 29), (Runs{{"nO", kLightRed}}));
+  EXPECT_EQ(screen.CursorColumn(), 30);
+  ASSERT_TRUE(session.Type("\r"));
+  EXPECT_EQ(session.WaitForExit(kRunEnd).status, 0);
+}
+
+TEST(ConsoleEndToEnd, RawModeWhileTheFormRuns) {
+  PtySession session;
+  StartAtApplyQuestion(session);
+  termios raw = session.CurrentSettings();
+  EXPECT_EQ(raw.c_lflag & (ECHO | ICANON | ISIG | IEXTEN), 0u) << DescribeSettings(raw);
+  EXPECT_EQ(raw.c_iflag & (IXON | ICRNL | INLCR | IGNCR), 0u) << DescribeSettings(raw);
+  EXPECT_EQ(raw.c_oflag & OPOST, 0u) << DescribeSettings(raw);
+  EXPECT_EQ(raw.c_cc[VMIN], 1);
+  EXPECT_EQ(raw.c_cc[VTIME], 0);
+  // Ctrl-S and Ctrl-Q reach the form (no flow control) and change nothing there.
+  ASSERT_TRUE(session.Type("\x13\x11n"));
+  ASSERT_TRUE(session.WaitForText(8, ": n")) << session.Describe();
+  ASSERT_TRUE(session.Type("\r"));
+  EXPECT_EQ(session.WaitForExit(kRunEnd).status, 0);
+}
+
+TEST(ConsoleEndToEnd, DeclineShowsOnlyTheCreditsAndCreatesNoFile) {
+  PtySession session;
+  StartAtApplyQuestion(session, PtyOptions{.arguments = {"--apply", "y"}});  // never read
+  ASSERT_TRUE(session.Type("no thanks\r"));
+  ExitResult end = session.WaitForExit(kRunEnd);
+  EXPECT_EQ(end.status, 0) << Describe(end) << "\n" << session.Describe();
+  EXPECT_EQ(ListDirectory(session.directory()), std::vector<std::string>{});
+  const VtermScreen& screen = session.screen();
+  std::vector<std::string> expected(25, "");
+  expected[2] = kCreditLine;
+  EXPECT_TRUE(RowsAre(screen, 1, expected));
+  EXPECT_EQ(screen.InkRuns(3, 1, 33), (Runs{{"C", kLightGray},
+                                            {"oded", kDarkGray},
+                                            {" B", kLightGray},
+                                            {"y ", kDarkGray},
+                                            {"D", kWhite},
+                                            {"u", kLightRed},
+                                            {"sk ", kRed},
+                                            {"S", kWhite},
+                                            {"t", kLightRed},
+                                            {"rider ", kRed},
+                                            {"/-FoR QOR-\\", kDarkGray}}));
+  ExpectTerminalGivenBack(session);
+}
+
+TEST(ConsoleEndToEnd, CtrlBackslashIsCtrlBreak) {
+  PtySession session;
+  StartAtApplyQuestion(session);
+  ASSERT_TRUE(session.Type("ab"));
+  ASSERT_TRUE(session.WaitForText(8, ": ab")) << session.Describe();
+  ASSERT_TRUE(session.Type("\x1c"));
+  ExitResult end = session.WaitForExit(kRunEnd);
+  EXPECT_EQ(end.status, 255) << Describe(end) << "\n" << session.Describe();
+  const VtermScreen& screen = session.screen();
+  // "^C" at the cursor in the answer's colour, then a line end; no report, no credits.
+  EXPECT_EQ(screen.InkRuns(8, 28, 31), (Runs{{"ab^C", kLightRed}})) << session.Describe();
+  EXPECT_EQ(screen.CursorColumn(), 1);
+  EXPECT_EQ(screen.CursorRow(), 9);
+  EXPECT_TRUE(RowsAre(screen, 8, {"  ■ Apply To QOR [Y/N] ? : ab^C", "", "", ""}));
+  EXPECT_EQ(ListDirectory(session.directory()), std::vector<std::string>{});
+  ExpectTerminalGivenBack(session);
+}
+
+TEST(ConsoleEndToEnd, SignalsFromOutsideEndWith255) {
+  for (int signal_number : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
+    SCOPED_TRACE(strsignal(signal_number));
+    PtySession session;
+    StartAtApplyQuestion(session);
+    ASSERT_TRUE(session.Type("y"));
+    ASSERT_TRUE(session.WaitForText(8, ": y")) << session.Describe();
+    session.SendSignal(signal_number);
+    ExitResult end = session.WaitForExit(kRunEnd);
+    EXPECT_EQ(end.status, 255) << Describe(end);
+    // Nothing drawn on the way out: no "^C", no report, no credits.
+    EXPECT_TRUE(RowsAre(session.screen(), 8, {"  ■ Apply To QOR [Y/N] ? : y", "", "", ""}));
+    EXPECT_EQ(session.screen().CursorColumn(), 29);
+    ExpectTerminalGivenBack(session);
+  }
+}
+
+TEST(ConsoleEndToEnd, HangupEndsWith255) {
+  PtySession session;
+  StartAtApplyQuestion(session);
+  session.CloseMaster();
+  ExitResult end = session.WaitForExit(kRunEnd);
+  EXPECT_EQ(end.status, 255) << Describe(end);
+  EXPECT_FALSE(end.timed_out);
+}
+
+TEST(ConsoleEndToEnd, RedirectedStandardOutputKeepsTheDialogueOnTheTerminal) {
+  std::string elsewhere = MakeTemporaryDirectory();
+  std::string out_path = elsewhere + "/out.txt";
+  {
+    PtySession session;
+    StartAtApplyQuestion(session, PtyOptions{.stdout_path = out_path});
+    EXPECT_TRUE(RowsAre(session.screen(), 5, {"  QOR Application"}));
+    ASSERT_TRUE(session.Type("n\r"));
+    EXPECT_EQ(session.WaitForExit(kRunEnd).status, 0);
+    EXPECT_TRUE(session.screen().RowContains(3, kCreditLine)) << session.Describe();
+    ExpectTerminalGivenBack(session);
+  }
+  EXPECT_TRUE(FileExists(out_path));
+  EXPECT_EQ(ReadFileBytes(out_path), "");
+  RemoveDirectory(elsewhere);
+}
+
+TEST(ConsoleEndToEnd, NoControllingTerminalGivesError152) {
+  std::string directory = MakeTemporaryDirectory();
+  std::string out;
+  ExitResult end = RunWithoutTerminal(PtyOptions{.directory = directory}, &out);
+  EXPECT_EQ(end.status, 152) << Describe(end);
+  EXPECT_EQ(out, "Runtime error 152 at 0001:0010.\r\n") << EscapeBytes(out);
+  EXPECT_EQ(ListDirectory(directory), std::vector<std::string>{});
+  RemoveDirectory(directory);
+}
+
+TEST(ConsoleEndToEnd, KeysTypedAheadAreKept) {
+  // Typed while the terminal is still cooked: the line discipline echoes them before the form
+  // clears the screen, so only the answer they give is checked. A CR typed then would have become
+  // LF, hence Enter comes later.
+  PtySession session;
+  StartAtApplyQuestion(session, PtyOptions{.typed_ahead = "y"});
+  ASSERT_TRUE(session.WaitForText(8, ": y")) << session.Describe();
+  EXPECT_EQ(session.screen().InkAt(28, 8), kLightRed);
+  ASSERT_TRUE(session.Type("\r"));
+  EXPECT_TRUE(session.WaitForText(10, "Alias : ")) << session.Describe();
+}
+
+TEST(ConsoleEndToEnd, ApplicantReachesTheFullNameQuestion) {
+  PtySession session;
+  StartAtApplyQuestion(session);
+  ASSERT_TRUE(session.Type("Yes\r"));
+  ASSERT_TRUE(session.WaitForText(10, "  ■ Alias : ")) << session.Describe();
+  EXPECT_EQ(session.screen().InkRuns(10, 1, 12), (Runs{{"  ■", kDarkGray},
+                                                       {" A", kLightCyan},
+                                                       {"l", kLightBlue},
+                                                       {"i", kBlue},
+                                                       {"a", kLightBlue},
+                                                       {"s", kLightCyan},
+                                                       {" : ", kDarkGray}}));
+  ASSERT_TRUE(session.Type("Zed\r"));
+  ASSERT_TRUE(session.WaitForText(12, "  ■ Full Name : ")) << session.Describe();
+  EXPECT_TRUE(
+      RowsAre(session.screen(), 8,
+              {"  ■ Apply To QOR [Y/N] ? : Yes", "", "  ■ Alias : Zed", "", "  ■ Full Name :"}));
+  EXPECT_EQ(session.screen().CursorColumn(), 17);
+  EXPECT_EQ(session.screen().CursorRow(), 12);
+  EXPECT_EQ(ListDirectory(session.directory()), std::vector<std::string>{"Ze-qor.APP"});
+  // Ctrl-Break here leaves the file as far as it was written.
+  ASSERT_TRUE(session.Type("\x1c"));
+  EXPECT_EQ(session.WaitForExit(kRunEnd).status, 255);
+  EXPECT_NE(ReadFileBytes(session.directory() + "/Ze-qor.APP").find("Zed"), std::string::npos);
+  ExpectTerminalGivenBack(session);
+}
+
+}  // namespace

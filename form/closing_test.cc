@@ -1,0 +1,460 @@
+// The closing screens on the fake system: the credit animation frame by frame, its pacing, its
+// course on narrower terminals and its end on Ctrl-Break; the upload notice and the file name it
+// shows; the application file as it stands when the credits begin.
+#include "form/closing.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "form/appfile.h"
+#include "form/console.h"
+#include "form/cp437.h"
+#include "form/main_flow.h"
+#include "form/screen.h"
+#include "tests/support/fake_form_system.h"
+
+namespace {
+
+constexpr std::string_view kCreditLine = "Coded By Dusk Strider /-FoR QOR-\\";
+// The colour of each character of the credit line, as a hex digit.
+constexpr std::string_view kCreditInks = "788887788fc444fc44444488888888888";
+static_assert(kCreditLine.size() == 33 && kCreditInks.size() == 33);
+
+constexpr int64_t kStart = 1'000'000'000;  // the fake clock at the start of a run
+
+char HexDigit(int ink) {
+  return "0123456789abcdef"[ink & 15];
+}
+
+// The whole model screen as text, one line per row, trailing blanks kept.
+std::string ScreenPicture() {
+  std::string picture;
+  for (int row = 1; row <= ConsoleScreen.rows; ++row) picture += ScreenRowText(row) + "\n";
+  return picture;
+}
+
+// The colours of the screen, one hex digit per cell that is not a blank, '.' for a blank.
+std::string InkPicture() {
+  std::string picture;
+  for (int row = 1; row <= ConsoleScreen.rows; ++row) {
+    for (int column = 1; column <= ConsoleScreen.columns; ++column) {
+      const Cell& cell = CellAt(column, row);
+      picture += cell.character == ' ' ? '.' : HexDigit(cell.ink);
+    }
+    picture += "\n";
+  }
+  return picture;
+}
+
+struct Placed {
+  std::string text;
+  std::string inks;
+};
+
+// A blank screen of the model's size with text written into it from (column, row) on, wrapping
+// at the right edge as written text does, and where the cursor stands behind it.
+struct ExpectedScreen {
+  std::string text;
+  std::string inks;
+  int cursor_column = 1;
+  int cursor_row = 1;
+};
+
+ExpectedScreen ScreenWith(int column, int row, const Placed& placed) {
+  int columns = ConsoleScreen.columns, rows = ConsoleScreen.rows;
+  std::vector<std::string> text(rows, std::string(columns, ' '));
+  std::vector<std::string> inks(rows, std::string(columns, '.'));
+  int at = (row - 1) * columns + (column - 1);
+  for (size_t i = 0; i < placed.text.size(); ++i, ++at) {
+    text[at / columns][at % columns] = placed.text[i];
+    inks[at / columns][at % columns] = placed.text[i] == ' ' ? '.' : placed.inks[i];
+  }
+  ExpectedScreen expected;
+  for (int r = 0; r < rows; ++r) {
+    for (char c : text[r]) expected.text += GlyphUtf8(uint8_t(c));
+    expected.text += "\n";
+    expected.inks += inks[r] + "\n";
+  }
+  expected.cursor_column = at % columns + 1;
+  expected.cursor_row = at / columns + 1;
+  return expected;
+}
+
+void ExpectScreen(const ExpectedScreen& expected) {
+  EXPECT_EQ(ScreenPicture(), expected.text);
+  EXPECT_EQ(InkPicture(), expected.inks);
+  EXPECT_EQ(ConsoleScreen.cursor_column, expected.cursor_column);
+  EXPECT_EQ(ConsoleScreen.cursor_row, expected.cursor_row);
+}
+
+struct Piece {
+  std::string text;  // code page 437
+  int ink;
+};
+
+// One row of the model: the pieces from column 1 on, each in its colour (blanks included), and
+// nothing but blanks behind them.
+void ExpectRow(int row, const std::vector<Piece>& pieces) {
+  SCOPED_TRACE("row " + std::to_string(row));
+  std::string expected_text;
+  int column = 1;
+  for (const Piece& piece : pieces) {
+    for (char c : piece.text) {
+      EXPECT_EQ(InkAt(column, row), piece.ink) << "column " << column;
+      expected_text += GlyphUtf8(uint8_t(c));
+      ++column;
+    }
+  }
+  for (; column <= ConsoleScreen.columns; ++column) expected_text += ' ';
+  EXPECT_EQ(ScreenRowText(row), expected_text);
+}
+
+void ExpectBlankRows(int first, int last) {
+  for (int row = first; row <= last; ++row) {
+    EXPECT_EQ(ScreenRowTrimmed(row), "") << "row " << row;
+  }
+}
+
+const std::vector<Piece> kCreditRow = {
+    {"C", LightGray},
+    {"oded", DarkGray},
+    {" B", LightGray},
+    {"y ", DarkGray},
+    {"D", White},
+    {"u", LightRed},
+    {"sk ", Red},
+    {"S", White},
+    {"t", LightRed},
+    {"rider ", Red},
+    {"/-FoR QOR-\\", DarkGray},
+};
+
+// The keys of an applicant who gives the alias and answers everything else with Enter. An empty
+// yes/no answer waits for one more line, which is Enter again.
+void TypeApplicant(FakeFormSystem& fake, const std::string& alias) {
+  fake.Type("y\r");
+  fake.Type(alias + "\r");
+  for (int i = 0; i < 4; ++i) fake.Type("\r");    // name, birth date, voice and data phone
+  fake.Type("\r\r");                              // voice-mail box?
+  fake.Type("\r");                                // modem
+  fake.Type("\r\r");                              // sysop?
+  fake.Type("\r\r");                              // programmer?
+  fake.Type("\r\r");                              // group?
+  for (int i = 0; i < 6; ++i) fake.Type("\r\r");  // the six roles
+}
+
+// ---- the credit animation
+
+// Every pause shows the one frame just drawn and nothing else of the line: the erase of each
+// frame together with the spaces that open the next one wipe the previous copy entirely, also
+// where it wrapped into row 4. The 60-column screen wraps many more frames than the 80-column
+// one but keeps every move inside the screen, so the same holds there.
+class CreditFrames : public testing::TestWithParam<int> {};
+
+TEST_P(CreditFrames, EveryPauseShowsExactlyOneWholeLineAtTheFrameColumn) {
+  FakeFormSystem fake;
+  fake.columns = GetParam();
+  int pause = 0;
+  fake.on_sleep = [&] {
+    int column = 50 - pause;
+    ++pause;
+    SCOPED_TRACE("pause " + std::to_string(pause) + ", frame column " + std::to_string(column));
+    ExpectScreen(ScreenWith(column, 3, {std::string(kCreditLine), std::string(kCreditInks)}));
+    if (fake.columns == 80) {
+      // The wrapped end of the first two frames, gone once the third is drawn.
+      EXPECT_EQ(ScreenRowTrimmed(4), pause == 1 ? "-\\" : pause == 2 ? "\\" : "");
+    }
+  };
+  RunResult result = RunOnFake(fake, [] {
+    PrepareConsole();
+    WriteText("left over from the dialogue");
+    ShowCredits();
+  });
+  EXPECT_EQ(result.status, -1);
+  EXPECT_EQ(pause, 50);
+  ExpectRow(3, kCreditRow);
+  ExpectBlankRows(1, 2);
+  ExpectBlankRows(4, 25);
+  EXPECT_EQ(ConsoleScreen.cursor_column, 1);
+  EXPECT_EQ(ConsoleScreen.cursor_row, 4);
+  EXPECT_EQ(ConsoleScreen.ink, DarkGray);
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, CreditFrames, testing::Values(80, 60));
+
+// Deadlines are absolute: a frame that is drawn late, or a pause that overruns by more than a
+// whole frame, neither shifts the later deadlines nor costs a frame.
+TEST(ShowCredits, PacesFiftyFramesByAbsoluteDeadlinesFromItsStart) {
+  for (int64_t lateness : {int64_t{0}, int64_t{7'000'000}, 3 * kCreditFramePauseNanoseconds / 2}) {
+    SCOPED_TRACE("each pause overruns by " + std::to_string(lateness) + " ns");
+    FakeFormSystem fake;
+    fake.on_sleep = [&] { fake.now += lateness; };
+    RunResult result = RunOnFake(fake, [] {
+      PrepareConsole();
+      ShowCredits();
+    });
+    EXPECT_EQ(result.status, -1);
+    ASSERT_EQ(fake.sleep_deadlines.size(), 50u);
+    for (size_t i = 0; i < fake.sleep_deadlines.size(); ++i) {
+      EXPECT_EQ(fake.sleep_deadlines[i], kStart + int64_t(i + 1) * kCreditFramePauseNanoseconds)
+          << "pause " << i + 1;
+    }
+    EXPECT_EQ(ScreenRowTrimmed(3), kCreditLine);
+  }
+}
+
+// On a 40-column screen the moves of frames 50 to 41 lie beyond the right edge and do nothing,
+// so those frames are drawn wherever the erase left the cursor, down the screen, and their copies
+// stay; from frame 40 on the line slides along row 3 as usual.
+TEST(ShowCredits, OnAFortyColumnScreenDrawsTheFramesBeyondTheEdgeWhereTheCursorStands) {
+  FakeFormSystem fake;
+  fake.columns = 40;
+  // Where each of the frames 50 to 41 begins (column, row).
+  const std::vector<std::pair<int, int>> kStrayStarts = {
+      {29, 1}, {38, 3}, {7, 6}, {16, 8}, {25, 10}, {34, 12}, {3, 15}, {12, 17}, {21, 19}, {30, 21},
+  };
+  int pause = 0;
+  fake.on_sleep = [&] {
+    int column = 50 - pause;
+    ++pause;
+    SCOPED_TRACE("pause " + std::to_string(pause) + ", frame column " + std::to_string(column));
+    EXPECT_GE(ConsoleScreen.cursor_column, 1);
+    EXPECT_LE(ConsoleScreen.cursor_column, 40);
+    EXPECT_GE(ConsoleScreen.cursor_row, 1);
+    EXPECT_LE(ConsoleScreen.cursor_row, 25);
+    auto [start_column, start_row] =
+        column > 40 ? kStrayStarts[pause - 1] : std::pair<int, int>{column, 3};
+    // The whole line, just drawn, ends right before the cursor.
+    int at = (start_row - 1) * 40 + start_column - 1;
+    std::string drawn, inks;
+    for (int i = 0; i < 33; ++i, ++at) {
+      const Cell& cell = CellAt(at % 40 + 1, at / 40 + 1);
+      drawn += char(cell.character);
+      inks += HexDigit(cell.ink);
+    }
+    EXPECT_EQ(drawn, kCreditLine);
+    EXPECT_EQ(inks, kCreditInks);
+    EXPECT_EQ(ConsoleScreen.cursor_column, at % 40 + 1);
+    EXPECT_EQ(ConsoleScreen.cursor_row, at / 40 + 1);
+  };
+  RunResult result = RunOnFake(fake, [] {
+    PrepareConsole();
+    ShowCredits();
+  });
+  EXPECT_EQ(result.status, -1);
+  EXPECT_EQ(pause, 50);
+  const char* kFinal[25] = {
+      "                            Coded By Dus",  // frame 50
+      "k Strider /-FoR QOR-\\",
+      "Coded By Dusk Strider /-FoR QOR-\\",  // frame 1; frame 49's copy is wiped by the slide
+      "",
+      "",
+      "      Coded By Dusk Strider /-FoR QOR-\\",  // frame 48
+      "",
+      "               Coded By Dusk Strider /-F",  // frame 47
+      "oR QOR-\\",
+      "                        Coded By Dusk St",  // frame 46
+      "rider /-FoR QOR-\\",
+      "                                 Coded B",  // frame 45
+      "y Dusk Strider /-FoR QOR-\\",
+      "",
+      "  Coded By Dusk Strider /-FoR QOR-\\",  // frame 44
+      "",
+      "           Coded By Dusk Strider /-FoR Q",  // frame 43
+      "OR-\\",
+      "                    Coded By Dusk Stride",  // frame 42
+      "r /-FoR QOR-\\",
+      "                             Coded By Du",  // frame 41
+      "sk Strider /-FoR QOR-\\",
+      "",
+      "",
+      "",
+  };
+  for (int row = 1; row <= 25; ++row) {
+    EXPECT_EQ(ScreenRowTrimmed(row), kFinal[row - 1]) << "row " << row;
+  }
+  ExpectRow(3, kCreditRow);
+  EXPECT_EQ(ConsoleScreen.cursor_column, 1);
+  EXPECT_EQ(ConsoleScreen.cursor_row, 4);
+  EXPECT_EQ(ConsoleScreen.ink, DarkGray);
+}
+
+// A user who declines sees the credits on a cleared screen and nothing after them.
+TEST(ShowCredits, EndsADeclinedRunWithTheLineAloneOnRowThree) {
+  FakeFormSystem fake;
+  fake.Type("n\r");
+  RunResult result = RunFormOnFake(fake);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(fake.sleep_deadlines.size(), 50u);
+  ExpectBlankRows(1, 2);
+  ExpectRow(3, kCreditRow);
+  ExpectBlankRows(4, 25);
+  EXPECT_EQ(ConsoleScreen.cursor_column, 1);
+  EXPECT_EQ(ConsoleScreen.cursor_row, 4);
+  EXPECT_EQ(ConsoleScreen.ink, DarkGray);
+  EXPECT_TRUE(fake.created.empty());
+}
+
+// Ctrl-Break typed during a pause takes effect as the frame goes on: "^C" in the line's colour,
+// a line end, status 255, and no later frame is drawn.
+TEST(ShowCredits, CtrlBreakDuringAPauseEndsTheRunBeforeTheNextFrame) {
+  FakeFormSystem fake;
+  fake.on_sleep = [&] {
+    if (fake.sleep_deadlines.size() == 3) fake.TypeAhead("\x1c");
+  };
+  RunResult result = RunOnFake(fake, [] {
+    PrepareConsole();
+    ShowCredits();
+  });
+  EXPECT_EQ(result.status, 255);
+  EXPECT_EQ(result.report, "");
+  EXPECT_EQ(fake.sleep_deadlines.size(), 3u);
+  EXPECT_TRUE(fake.input_discarded);
+  std::string row = ScreenRowText(3);
+  size_t mark = row.find("^C");
+  ASSERT_NE(mark, std::string::npos) << row;
+  EXPECT_EQ(InkAt(int(mark) + 1, 3), DarkGray);
+  EXPECT_EQ(InkAt(int(mark) + 2, 3), DarkGray);
+  // Frame 48 was the last one drawn: nothing stands left of its column.
+  EXPECT_GE(row.find_first_not_of(' '), 47u) << row;
+  EXPECT_EQ(ConsoleScreen.cursor_column, 1);
+  EXPECT_EQ(ConsoleScreen.cursor_row, 4);
+}
+
+// ---- the upload notice
+
+// The expected application file of TypeApplicant with the alias "zed".
+std::string ApplicantFile() {
+  std::string file = "\r\n";
+  file += "                  \xC4\xC4\xC4\xC4\xC4\xCD QOR Application \xCD\xC4\xC4\xC4\xC4\xC4\r\n";
+  file += "\r\n";
+  file += "\xFE Personal Info \xFE\r\n";
+  file += "Alias : zed\r\n";
+  file += "FullName : \r\nBirth Date : \r\nVoice Phone : \r\nData Phone : \r\n";
+  file += "I Don't Have a VMB.\r\n";
+  file += "Modem Spec. : \r\n\r\n\r\n";
+  file += "\xFE Sysop Info \xFE\r\nIm not a Sysop.\r\n";
+  file +=
+      "\r\n\r\n\xFE Other Info \xFE\r\nIm not a programmer.\r\nIm not affiliate with any "
+      "group.\r\n";
+  file += "\r\n\r\n\xFE Doing for QOR \xFE\r\n";
+  for (const char* label : {"Courier LD : ", "Distribution Site : ", "Loaders / Coder : ",
+                            "ANSi  : ", "VGA/GiF  : ", "Cracking / Scanning : "}) {
+    file += std::string(label) + "Nope!\r\n";
+  }
+  file += "\r\n";
+  return file;
+}
+
+std::vector<Piece> BoardPhoneRow() {
+  std::string phone = BoardPhone;
+  size_t n = phone.size();
+  return {{"    " + phone.substr(0, 1), LightCyan},
+          {phone.substr(1, 1), LightBlue},
+          {phone.substr(2, n - 4), Blue},
+          {phone.substr(n - 2, 1), LightBlue},
+          {phone.substr(n - 1, 1), LightCyan}};
+}
+
+std::vector<Piece> FileNameRow(const std::string& name_characters) {
+  return {{"  \xFE", DarkGray}, {" T", LightCyan},
+          {"h", LightBlue},     {"e name of the file is : " + name_characters + "-qor.A", Blue},
+          {"P", LightBlue},     {"P", LightCyan}};
+}
+
+TEST(ShowUploadNotice, EndsAnApplicantsRunBelowTheCreditsWithTheFileName) {
+  FakeFormSystem fake;
+  TypeApplicant(fake, "zed");
+  std::string file_at_first_pause;
+  bool open_at_first_pause = true;
+  int buffered_at_first_pause = -1;
+  fake.on_sleep = [&] {
+    if (fake.sleep_deadlines.size() != 1) return;
+    ASSERT_EQ(fake.created.size(), 1u);
+    const FakeFormSystem::File& file = fake.files[fake.created[0]];
+    open_at_first_pause = file.open;
+    file_at_first_pause = file.bytes;
+    buffered_at_first_pause = AppFile.buffered;
+  };
+  RunResult result = RunFormOnFake(fake);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_TRUE(fake.input.empty());
+  EXPECT_EQ(fake.sleep_deadlines.size(), 50u);
+  ASSERT_EQ(fake.created, std::vector<std::string>{"ze-qor.APP"});
+
+  // The file was closed and complete before the first frame, and nothing came after.
+  EXPECT_FALSE(open_at_first_pause);
+  EXPECT_EQ(buffered_at_first_pause, 0);
+  EXPECT_EQ(file_at_first_pause, ApplicantFile());
+  EXPECT_EQ(fake.files["ze-qor.APP"].bytes, file_at_first_pause);
+
+  ExpectBlankRows(1, 2);
+  ExpectRow(3, kCreditRow);
+  ExpectBlankRows(4, 5);
+  ExpectRow(6, {{"  \xFE", DarkGray},
+                {" E", LightCyan},
+                {"n", LightBlue},
+                {"d, read th", Blue},
+                {"i", LightBlue},
+                {"s", LightCyan},
+                {", ", DarkGray}});
+  ExpectRow(7, {{"    N", LightCyan},
+                {"o", LightBlue},
+                {"w you have to UpLoad This ", Blue},
+                {"o", LightBlue},
+                {"n", LightCyan}});
+  ExpectRow(8, {{"    R", LightCyan},
+                {"a", LightBlue},
+                {"velnook bbs / QOR WH", Blue},
+                {"Q", LightBlue},
+                {".", LightCyan}});
+  ExpectRow(9, BoardPhoneRow());
+  ExpectBlankRows(10, 10);
+  ExpectRow(11, FileNameRow("ze"));
+  ExpectBlankRows(12, 25);
+  // No line end behind the name: the cursor stands right behind the last "P".
+  EXPECT_EQ(ConsoleScreen.cursor_column, 41);
+  EXPECT_EQ(ConsoleScreen.cursor_row, 11);
+  EXPECT_EQ(ConsoleScreen.ink, LightCyan);
+}
+
+// The notice names the file exactly as it was created, for every kind of alias the name rule
+// treats apart.
+TEST(ShowUploadNotice, ShowsTheNameOfTheFileThatWasCreated) {
+  struct Case {
+    std::string alias;
+    std::string shown;    // the two name characters on screen, code page 437
+    std::string created;  // the name the file system got
+  };
+  const Case kCases[] = {
+      {"Zed", "Ze", "Ze-qor.APP"},
+      {"ab", "ab", "ab-qor.APP"},               // small letters stay small
+      {"Z", "Z_", "Z_-qor.APP"},                // a position beyond the alias
+      {"", "__", "__-qor.APP"},                 // an empty alias
+      {"/x", "_x", "_x-qor.APP"},               // a separator in the name
+      {"\x81u", "\x81u", "\xC3\xBCu-qor.APP"},  // a code page 437 letter, in UTF-8 for the name
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE("alias \"" + c.alias + "\"");
+    FakeFormSystem fake;
+    RunResult result = RunOnFake(fake, [&] {
+      PrepareConsole();
+      Alias = c.alias;
+      OpenAppFile();
+      WriteAppHeader();
+      CloseAppFile();
+      ShowCredits();
+      ShowUploadNotice();
+    });
+    EXPECT_EQ(result.status, -1);
+    EXPECT_EQ(fake.created, std::vector<std::string>{c.created});
+    ExpectRow(11, FileNameRow(c.shown));
+    EXPECT_EQ(ConsoleScreen.cursor_column, 41);
+    EXPECT_EQ(ConsoleScreen.cursor_row, 11);
+  }
+}
+
+}  // namespace

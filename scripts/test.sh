@@ -5,7 +5,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(cmake g++ make pkg-config libgtest-dev libgmock-dev libvterm-dev)
+# libpng-dev, zlib1g-dev and console-data (its code page 437 font default8x16) for qor_pictures;
+# groff-base and man-db for the manual pages' check.
+packages=(cmake g++ make pkg-config libgtest-dev libgmock-dev libvterm-dev
+  libpng-dev zlib1g-dev console-data groff-base man-db)
 
 missing=()
 for package in "${packages[@]}"; do

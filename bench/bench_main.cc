@@ -1,0 +1,157 @@
+// qorbench: measures qorapp and qorrun against their floors and their peers and prints one
+// table, with a line per target. bench/run_bench.sh builds everything and runs it.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+#include "figures.h"
+
+void AddRows(Report* report, const std::string& figure, const std::string& unit,
+             const std::vector<Candidate>& candidates,
+             const std::vector<std::vector<double>>& samples) {
+  double baseline = -1;
+  for (size_t i = 0; i < candidates.size(); ++i) {
+    Row row;
+    row.figure = figure;
+    row.candidate = candidates[i].name;
+    row.summary = Summarize(samples[i]);
+    row.unit = unit;
+    if (i == 0 && row.summary.count > 0) baseline = row.summary.median;
+    if (baseline > 0 && row.summary.count > 0) row.ratio = row.summary.median / baseline;
+    report->rows.push_back(row);
+  }
+}
+
+const Row* FindRow(const Report& report, const std::string& figure, const std::string& candidate) {
+  for (const Row& row : report.rows) {
+    if (row.figure == figure && row.candidate == candidate) return &row;
+  }
+  return nullptr;
+}
+
+namespace {
+
+void PrintReport(const Report& report, FILE* out) {
+  std::fprintf(out, "%-30s %-32s %12s %12s %-6s %6s %7s\n", "figure", "candidate", "median", "p99",
+               "unit", "n", "ratio");
+  std::string last_figure;
+  for (const Row& row : report.rows) {
+    if (row.figure != last_figure && !last_figure.empty()) std::fprintf(out, "\n");
+    last_figure = row.figure;
+    char ratio[16] = "-";
+    if (row.ratio > 0) std::snprintf(ratio, sizeof ratio, "%.2f", row.ratio);
+    if (row.summary.count == 0) {
+      std::fprintf(out, "%-30s %-32s %12s %12s %-6s %6d %7s\n", row.figure.c_str(),
+                   row.candidate.c_str(), "failed", "-", row.unit.c_str(), 0, "-");
+      continue;
+    }
+    int decimals = row.unit == "%" ? 3 : row.unit == "us" ? 1 : 0;
+    std::fprintf(out, "%-30s %-32s %12.*f %12.*f %-6s %6d %7s\n", row.figure.c_str(),
+                 row.candidate.c_str(), decimals, row.summary.median, decimals, row.summary.p99,
+                 row.unit.c_str(), row.summary.count, ratio);
+  }
+  std::fprintf(out, "\n");
+  for (const Verdict& verdict : report.verdicts) {
+    std::fprintf(out, "%-7s %s (%s)\n", verdict.met ? "met" : "MISSED", verdict.target.c_str(),
+                 verdict.detail.c_str());
+  }
+  // The same note from many rounds is printed once, with its count.
+  std::vector<std::string> printed;
+  for (const std::string& note : report.notes) {
+    bool seen = false;
+    for (const std::string& p : printed) seen = seen || p == note;
+    if (seen) continue;
+    printed.push_back(note);
+    int count = 0;
+    for (const std::string& other : report.notes) count += other == note;
+    if (count > 1) {
+      std::fprintf(out, "note: %s (%d times)\n", note.c_str(), count);
+    } else {
+      std::fprintf(out, "note: %s\n", note.c_str());
+    }
+  }
+}
+
+void Usage() {
+  std::fprintf(
+      stderr,
+      "usage: qorbench --qorapp PATH --qorrun PATH --qorcmd PATH --tools DIR --work DIR\n"
+      "                [--qorapp-static PATH] [--rounds N] [--quick] [--only form|launcher]\n"
+      "                [--out FILE]\n");
+  std::exit(2);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Settings settings;
+  std::string only, out_path;
+  for (int i = 1; i < argc; ++i) {
+    std::string option = argv[i];
+    if (option == "--quick") {
+      settings.quick = true;
+      continue;
+    }
+    if (i + 1 >= argc) Usage();
+    std::string value = argv[++i];
+    if (option == "--qorapp")
+      settings.qorapp = value;
+    else if (option == "--qorapp-static")
+      settings.qorapp_static = value;
+    else if (option == "--qorrun")
+      settings.qorrun = value;
+    else if (option == "--qorcmd")
+      settings.qorcmd = value;
+    else if (option == "--tools")
+      settings.tools = value;
+    else if (option == "--work")
+      settings.work = value;
+    else if (option == "--rounds")
+      settings.rounds = std::atoi(value.c_str());
+    else if (option == "--only")
+      only = value;
+    else if (option == "--out")
+      out_path = value;
+    else
+      Usage();
+  }
+  if (settings.qorapp.empty() || settings.tools.empty() || settings.work.empty() ||
+      settings.rounds < 1) {
+    Usage();
+  }
+  mkdir(settings.work.c_str(), 0755);
+  // The launcher's jobs run in another directory: every path must hold from anywhere.
+  for (std::string* path : {&settings.qorapp, &settings.qorapp_static, &settings.qorrun,
+                            &settings.qorcmd, &settings.tools, &settings.work}) {
+    if (path->empty()) continue;
+    char* absolute = realpath(path->c_str(), nullptr);
+    if (absolute != nullptr) {
+      *path = absolute;
+      std::free(absolute);
+    }
+  }
+
+  Report report;
+  if (only.empty() || only == "form") MeasureFormFigures(settings, &report);
+  if (only.empty() || only == "launcher") MeasureLauncherFigures(settings, &report);
+
+  char date[32];
+  std::time_t now = std::time(nullptr);
+  std::strftime(date, sizeof date, "%Y-%m-%d %H:%M UTC", std::gmtime(&now));
+  std::printf("qorbench, %s, %s\n\n", date, settings.quick ? "quick" : "full");
+  PrintReport(report, stdout);
+  if (!out_path.empty()) {
+    FILE* out = std::fopen(out_path.c_str(), "w");
+    if (out != nullptr) {
+      std::fprintf(out, "qorbench, %s, %s\n\n", date, settings.quick ? "quick" : "full");
+      PrintReport(report, out);
+      std::fclose(out);
+    }
+  }
+  return 0;
+}

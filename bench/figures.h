@@ -1,0 +1,56 @@
+// What the benchmark measures: the programs under test, the rows of the table and the targets.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "stats.h"
+
+// A program as the benchmark starts it.
+struct Candidate {
+  std::string name;               // as shown in the table
+  std::vector<std::string> argv;  // argv[0] is a path
+  std::string ready;              // what it draws once it takes keys (echo figures)
+};
+
+// One line of the table: a candidate's samples for a figure, and its ratio to the baseline.
+struct Row {
+  std::string figure;
+  std::string candidate;
+  Summary summary;
+  std::string unit;
+  double ratio = -1;  // median over the baseline's median; -1 where there is no baseline
+};
+
+struct Verdict {
+  std::string target;  // e.g. "keystroke echo, back to back: at most 1.05"
+  bool met = false;
+  std::string detail;  // the measured value it was judged on
+};
+
+struct Report {
+  std::vector<Row> rows;
+  std::vector<Verdict> verdicts;
+  std::vector<std::string> notes;  // candidates that failed to run, and the like
+};
+
+struct Settings {
+  std::string qorapp;         // the project's build
+  std::string qorapp_static;  // the same sources linked -static; empty: not measured
+  std::string qorrun;
+  std::string qorcmd;
+  std::string tools;  // the floors and the stub QORPLY
+  std::string work;   // a scratch directory
+  int rounds = 30;    // scaled down per figure where a round is slow
+  bool quick = false;
+};
+
+// Adds rows and a ratio to the first row of the group (the baseline).
+void AddRows(Report* report, const std::string& figure, const std::string& unit,
+             const std::vector<Candidate>& candidates,
+             const std::vector<std::vector<double>>& samples);
+
+const Row* FindRow(const Report& report, const std::string& figure, const std::string& candidate);
+
+void MeasureFormFigures(const Settings& settings, Report* report);
+void MeasureLauncherFigures(const Settings& settings, Report* report);

@@ -1,0 +1,329 @@
+// The form's figures: keystroke echo, time to the first screen, bytes per echoed key, processor
+// time during the credits and instructions to the first screen.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "figures.h"
+#include "pty_child.h"
+
+namespace {
+
+constexpr char kApplyQuestion[] = "[Y/N] ? : ";
+constexpr char kCtrlBreak[] = "\x1c";
+constexpr int kStartTimeoutMs = 5000;
+
+void Pause(int milliseconds) {
+  usleep(useconds_t(milliseconds) * 1000);
+}
+
+double Microseconds(int64_t nanoseconds) {
+  return double(nanoseconds) / 1000.0;
+}
+
+std::vector<Candidate> QorappCandidates(const Settings& settings) {
+  std::vector<Candidate> candidates = {{"qorapp", {settings.qorapp}, kApplyQuestion}};
+  if (!settings.qorapp_static.empty()) {
+    candidates.push_back({"qorapp -static (proposed)", {settings.qorapp_static}, kApplyQuestion});
+  }
+  return candidates;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Keystroke echo
+
+struct EchoSamples {
+  std::vector<double> back_to_back;
+  std::vector<double> spaced;
+};
+
+// One key in, until its echo has been read; microseconds, or -1.
+double TimeOneEcho(PtyChild* child, char key) {
+  size_t from = child->output.size();
+  int64_t start = NowNanoseconds();
+  if (!Type(child, std::string_view(&key, 1))) return -1;
+  if (!ReadUntil(child, std::string_view(&key, 1), from, 2000)) return -1;
+  return Microseconds(NowNanoseconds() - start);
+}
+
+bool MeasureEchoSession(const Candidate& candidate, int keys, EchoSamples* samples) {
+  PtyChild child;
+  bool ok =
+      StartOnPty(candidate.argv, &child) && ReadUntil(&child, candidate.ready, 0, kStartTimeoutMs);
+  // A few keys first, so that every program has taken its first key (and set its colour).
+  for (int i = 0; ok && i < 3; ++i) ok = TimeOneEcho(&child, 'x') >= 0;
+  ReadFor(&child, 20);
+  for (int i = 0; ok && i < keys; ++i) {
+    double taken = TimeOneEcho(&child, char('a' + i % 26));
+    ok = taken >= 0;
+    samples->back_to_back.push_back(taken);
+  }
+  for (int i = 0; ok && i < keys; ++i) {
+    Pause(10);
+    double taken = TimeOneEcho(&child, char('a' + i % 26));
+    ok = taken >= 0;
+    samples->spaced.push_back(taken);
+  }
+  StopChild(&child);
+  return ok;
+}
+
+void MeasureEcho(const Settings& settings, Report* report) {
+  std::vector<Candidate> candidates = {
+      {"C raw echo (floor)", {settings.tools + "/floor_echo"}, "> "},
+      {"readline (bash read -e)", {"/bin/bash", "--norc", "-c", "read -e x"}, "\x1b[?2004h"},
+  };
+  for (const Candidate& c : QorappCandidates(settings)) candidates.push_back(c);
+  size_t n = candidates.size();
+  std::vector<EchoSamples> samples(n);
+  int rounds = settings.quick ? 4 : settings.rounds;
+  for (int round = 0; round < rounds; ++round) {
+    for (size_t k = 0; k < n; ++k) {
+      size_t i = (k + size_t(round)) % n;  // a new order each round
+      EchoSamples session;
+      if (MeasureEchoSession(candidates[i], 20, &session)) {
+        samples[i].back_to_back.insert(samples[i].back_to_back.end(), session.back_to_back.begin(),
+                                       session.back_to_back.end());
+        samples[i].spaced.insert(samples[i].spaced.end(), session.spaced.begin(),
+                                 session.spaced.end());
+      }
+    }
+  }
+  std::vector<std::vector<double>> back_to_back, spaced;
+  for (EchoSamples& s : samples) {
+    back_to_back.push_back(s.back_to_back);
+    spaced.push_back(s.spaced);
+  }
+  AddRows(report, "echo, back to back", "us", candidates, back_to_back);
+  AddRows(report, "echo, 10 ms apart", "us", candidates, spaced);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Time to the first screen
+
+// The last bytes of what a program draws before it waits for a key: the end of its first screen.
+std::string FirstScreenTail(const Candidate& candidate) {
+  PtyChild child;
+  std::string tail;
+  if (StartOnPty(candidate.argv, &child) &&
+      ReadUntil(&child, candidate.ready, 0, kStartTimeoutMs)) {
+    size_t seen;
+    do {
+      seen = child.output.size();
+      ReadFor(&child, 300);
+    } while (child.output.size() != seen);
+    tail = child.output.substr(child.output.size() - std::min<size_t>(16, child.output.size()));
+  }
+  StopChild(&child);
+  return tail;
+}
+
+void MeasureFirstScreen(const Settings& settings, Report* report) {
+  std::vector<Candidate> candidates = {
+      {"C coloured screen (floor)", {settings.tools + "/floor_screen"}, kApplyQuestion},
+      {"dialog --yesno",
+       {"/usr/bin/dialog", "--yesno", "Apply To QOR [Y/N] ?", "7", "40"},
+       "Apply To QOR"},
+      {"whiptail --yesno",
+       {"/usr/bin/whiptail", "--yesno", "Apply To QOR [Y/N] ?", "7", "40"},
+       "Apply To QOR"},
+  };
+  for (const Candidate& c : QorappCandidates(settings)) candidates.push_back(c);
+  size_t n = candidates.size();
+  std::vector<std::string> tails;
+  for (Candidate& c : candidates) {
+    tails.push_back(FirstScreenTail(c));
+    if (tails.back().empty()) report->notes.push_back(c.name + ": no first screen; not measured");
+  }
+  std::vector<std::vector<double>> samples(n);
+  int rounds = settings.quick ? 20 : settings.rounds * 4;
+  for (int round = 0; round < rounds; ++round) {
+    for (size_t k = 0; k < n; ++k) {
+      size_t i = (k + size_t(round)) % n;
+      if (tails[i].empty()) continue;
+      PtyChild child;
+      int64_t start = NowNanoseconds();
+      if (StartOnPty(candidates[i].argv, &child) &&
+          ReadUntil(&child, tails[i], 0, kStartTimeoutMs)) {
+        samples[i].push_back(Microseconds(NowNanoseconds() - start));
+      }
+      StopChild(&child);
+    }
+  }
+  AddRows(report, "first screen", "us", candidates, samples);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Bytes per echoed key
+
+// Every byte the terminal received for one key, the colour already in force.
+int EchoBytes(PtyChild* child, std::string_view key) {
+  size_t from = child->output.size();
+  if (!Type(child, key) || !ReadUntil(child, key, from, 2000)) return -1;
+  ReadFor(child, 15);  // anything sent with the echo, or after it
+  return int(child->output.size() - from);
+}
+
+void MeasureEchoBytes(const Settings& settings, Report* report) {
+  struct Key {
+    std::string_view utf8;
+    const char* name;
+  };
+  const Key keys[] = {{"a", "bytes per key 'a'"},
+                      {"\xc3\xa9", "bytes per key U+00E9"},
+                      {"\xe2\x96\xa0", "bytes per key U+25A0"}};
+  for (const Candidate& candidate : QorappCandidates(settings)) {
+    PtyChild child;
+    bool ok = StartOnPty(candidate.argv, &child) &&
+              ReadUntil(&child, candidate.ready, 0, kStartTimeoutMs) && EchoBytes(&child, "x") > 0;
+    for (const Key& key : keys) {
+      std::vector<double> counts;
+      for (int i = 0; ok && i < 12; ++i) {
+        int count = EchoBytes(&child, key.utf8);
+        ok = count > 0;
+        counts.push_back(count);
+      }
+      if (!ok) break;
+      Row row;
+      row.figure = key.name;
+      row.candidate = candidate.name;
+      row.summary = Summarize(counts);
+      row.unit = "bytes";
+      row.ratio = row.summary.median / double(key.utf8.size());
+      report->rows.push_back(row);
+      bool all_equal = true;
+      for (double c : counts) all_equal = all_equal && c == double(key.utf8.size());
+      if (candidate.name == "qorapp") {
+        report->verdicts.push_back({std::string(key.name) + ": equal to its UTF-8 length " +
+                                        std::to_string(key.utf8.size()),
+                                    all_equal, "max " + std::to_string(int(row.summary.p99))});
+      }
+    }
+    if (!ok) report->notes.push_back(candidate.name + ": echo bytes could not be measured");
+    StopChild(&child);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Processor time during the credits
+
+// Processor time the process has used, in nanoseconds (the scheduler's own count).
+int64_t ProcessorNanoseconds(pid_t pid) {
+  std::ifstream schedstat("/proc/" + std::to_string(pid) + "/schedstat");
+  long long on_cpu = -1;
+  schedstat >> on_cpu;
+  return on_cpu;
+}
+
+void MeasureCreditsCpu(const Settings& settings, Report* report) {
+  std::vector<Candidate> candidates = QorappCandidates(settings);
+  std::vector<std::vector<double>> samples(candidates.size());
+  int rounds = settings.quick ? 2 : 5;
+  for (int round = 0; round < rounds; ++round) {
+    for (size_t i = 0; i < candidates.size(); ++i) {
+      PtyChild child;
+      bool ok = StartOnPty(candidates[i].argv, &child) &&
+                ReadUntil(&child, kApplyQuestion, 0, kStartTimeoutMs) && Type(&child, "n\r");
+      size_t from = child.output.size();
+      // The credits start with a cleared screen and end with the frame in column 1.
+      ok = ok && ReadUntil(&child, "\x1b[2J", from, kStartTimeoutMs);
+      int64_t wall_start = NowNanoseconds();
+      int64_t cpu_start = ProcessorNanoseconds(child.pid);
+      ok = ok && ReadUntil(&child, "\x1b[3;1H", from, kStartTimeoutMs);
+      int64_t wall_end = NowNanoseconds();
+      int64_t cpu_end = ProcessorNanoseconds(child.pid);
+      ok = ok && cpu_start >= 0 && cpu_end >= cpu_start && WaitForExit(&child, 5000) == 0;
+      if (ok)
+        samples[i].push_back(100.0 * double(cpu_end - cpu_start) / double(wall_end - wall_start));
+      StopChild(&child);
+    }
+  }
+  AddRows(report, "credits: cpu / wall", "%", candidates, samples);
+  for (Row& row : report->rows) {
+    if (row.figure == "credits: cpu / wall") row.ratio = -1;  // no baseline: an absolute figure
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Instructions to the first screen
+
+// Instructions from the start until the first read(2) call, which is the wait for the first key.
+long long InstructionsToFirstKey(const Candidate& candidate, const std::string& out_file) {
+  std::remove(out_file.c_str());
+  std::string first_part = out_file + ".1";
+  std::remove(first_part.c_str());
+  std::vector<std::string> argv = {"/usr/bin/valgrind", "--tool=callgrind", "-q",
+                                   "--callgrind-out-file=" + out_file, "--dump-before=read"};
+  argv.insert(argv.end(), candidate.argv.begin(), candidate.argv.end());
+  PtyChild child;
+  bool ok = StartOnPty(argv, &child) && ReadUntil(&child, candidate.ready, 0, 60000);
+  ReadFor(&child, 200);
+  ok = ok && Type(&child, kCtrlBreak);
+  WaitForExit(&child, 30000);
+  StopChild(&child);
+  if (!ok) return -1;
+  std::ifstream dump(first_part);
+  std::string line;
+  while (std::getline(dump, line)) {
+    if (line.rfind("summary:", 0) == 0) return std::stoll(line.substr(8));
+  }
+  return -1;
+}
+
+void MeasureInstructions(const Settings& settings, Report* report) {
+  if (access("/usr/bin/valgrind", X_OK) != 0) {
+    report->notes.push_back("valgrind is missing: instructions not measured");
+    return;
+  }
+  std::vector<Candidate> candidates = {
+      {"C coloured screen (floor)", {settings.tools + "/floor_screen"}, kApplyQuestion}};
+  for (const Candidate& c : QorappCandidates(settings)) candidates.push_back(c);
+  std::vector<std::vector<double>> samples(candidates.size());
+  for (size_t i = 0; i < candidates.size(); ++i) {
+    long long count =
+        InstructionsToFirstKey(candidates[i], settings.work + "/callgrind." + std::to_string(i));
+    if (count > 0) samples[i].push_back(double(count));
+  }
+  AddRows(report, "instructions to first screen", "Ir", candidates, samples);
+}
+
+void JudgeRatio(Report* report, const std::string& figure, const std::string& target_text,
+                double limit) {
+  const Row* row = FindRow(*report, figure, "qorapp");
+  Verdict verdict{figure + ": " + target_text, false, "not measured"};
+  if (row != nullptr && row->ratio > 0) {
+    char detail[64];
+    std::snprintf(detail, sizeof detail, "%.2f", row->ratio);
+    verdict.met = row->ratio <= limit;
+    verdict.detail = detail;
+  }
+  report->verdicts.push_back(verdict);
+}
+
+}  // namespace
+
+void MeasureFormFigures(const Settings& settings, Report* report) {
+  MeasureEcho(settings, report);
+  MeasureFirstScreen(settings, report);
+  MeasureEchoBytes(settings, report);
+  MeasureCreditsCpu(settings, report);
+  MeasureInstructions(settings, report);
+
+  JudgeRatio(report, "echo, back to back", "at most 1.05", 1.05);
+  JudgeRatio(report, "echo, 10 ms apart", "at most 1.05", 1.05);
+  JudgeRatio(report, "first screen", "at most 1.2", 1.2);
+  JudgeRatio(report, "instructions to first screen", "at most 2.0", 2.0);
+  const Row* cpu = FindRow(*report, "credits: cpu / wall", "qorapp");
+  Verdict verdict{"credits: cpu / wall: under 1 %", false, "not measured"};
+  if (cpu != nullptr && cpu->summary.count > 0) {
+    char detail[64];
+    std::snprintf(detail, sizeof detail, "%.3f %%", cpu->summary.median);
+    verdict.met = cpu->summary.median < 1.0;
+    verdict.detail = detail;
+  }
+  report->verdicts.push_back(verdict);
+}

@@ -1,0 +1,126 @@
+// The launcher's figures: its whole job, and its peak resident size while QORPLY runs.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "figures.h"
+#include "pty_child.h"
+
+namespace {
+
+constexpr char kShellJob[] =
+    "mv qorply.dat qorply.exe; ./qorply.exe qordisk.dat; mv qorply.exe qorply.dat";
+
+bool Exists(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0;
+}
+
+// The directory the job runs in: qorply.dat (a QORPLY that ends at once) and qordisk.dat.
+bool PrepareJobDirectory(const Settings& settings, const std::string& directory) {
+  mkdir(directory.c_str(), 0755);
+  std::remove((directory + "/qorply.exe").c_str());
+  std::ifstream stub(settings.tools + "/qorply_stub", std::ios::binary);
+  std::ofstream program(directory + "/qorply.dat", std::ios::binary | std::ios::trunc);
+  program << stub.rdbuf();
+  program.close();
+  std::ofstream disk(directory + "/qordisk.dat");
+  disk.close();
+  return stub && program && chmod((directory + "/qorply.dat").c_str(), 0755) == 0;
+}
+
+// After a job, the program must be back under its stored name.
+bool JobLeftFilesRight(const std::string& directory) {
+  return Exists(directory + "/qorply.dat") && !Exists(directory + "/qorply.exe");
+}
+
+long ReadKilobytes(const std::string& path) {
+  std::ifstream in(path);
+  long kilobytes = -1;
+  in >> kilobytes;
+  return kilobytes;
+}
+
+}  // namespace
+
+void MeasureLauncherFigures(const Settings& settings, Report* report) {
+  if (access(settings.qorrun.c_str(), X_OK) != 0 || access(settings.qorcmd.c_str(), X_OK) != 0) {
+    report->notes.push_back("qorrun or qorcmd not built: the launcher's figures are not measured");
+    report->verdicts.push_back({"launcher job: at most 1.5", false, "not measured"});
+    report->verdicts.push_back({"launcher VmHWM: at most 1.0", false, "not measured"});
+    return;
+  }
+  std::string directory = settings.work + "/launch";
+  if (!PrepareJobDirectory(settings, directory)) {
+    report->notes.push_back("could not prepare " + directory);
+    return;
+  }
+  std::vector<Candidate> candidates = {
+      {"C rename/spawn/rename (floor)", {settings.tools + "/floor_launch"}, ""},
+      {"sh -c \"mv; run; mv\"", {"/bin/sh", "-c", kShellJob}, ""},
+      {"qorrun (COMSPEC=qorcmd)", {settings.qorrun}, ""},
+  };
+  std::vector<std::string> environment = {"PATH=/usr/bin:/bin", "COMSPEC=" + settings.qorcmd};
+  size_t n = candidates.size();
+
+  std::vector<std::vector<double>> times(n);
+  int rounds = settings.quick ? 50 : settings.rounds * 10;
+  for (int round = 0; round < rounds; ++round) {
+    for (size_t k = 0; k < n; ++k) {
+      size_t i = (k + size_t(round)) % n;
+      int64_t start = NowNanoseconds();
+      int status = RunPlain(candidates[i].argv, environment, directory);
+      double taken = double(NowNanoseconds() - start) / 1000.0;
+      if (status == 0 && JobLeftFilesRight(directory)) {
+        times[i].push_back(taken);
+      } else {
+        report->notes.push_back(candidates[i].name + ": a job failed (status " +
+                                std::to_string(status) + ")");
+        PrepareJobDirectory(settings, directory);
+      }
+    }
+  }
+  AddRows(report, "launcher job", "us", candidates, times);
+
+  std::string hwm_file = directory + "/hwm.txt";
+  std::vector<std::string> reporting = environment;
+  reporting.push_back("QORBENCH_HWM_FILE=" + hwm_file);
+  std::vector<std::vector<double>> peaks(n);
+  int peak_rounds = settings.quick ? 5 : 20;
+  for (int round = 0; round < peak_rounds; ++round) {
+    for (size_t k = 0; k < n; ++k) {
+      size_t i = (k + size_t(round)) % n;
+      std::remove(hwm_file.c_str());
+      int status = RunPlain(candidates[i].argv, reporting, directory);
+      long kilobytes = ReadKilobytes(hwm_file);
+      if (status == 0 && kilobytes > 0 && JobLeftFilesRight(directory)) {
+        peaks[i].push_back(double(kilobytes));
+      } else {
+        report->notes.push_back(candidates[i].name + ": QORPLY did not report the peak");
+        PrepareJobDirectory(settings, directory);
+      }
+    }
+  }
+  AddRows(report, "launcher VmHWM", "kB", candidates, peaks);
+
+  struct Target {
+    const char* figure;
+    const char* text;
+    double limit;
+  };
+  for (Target target :
+       {Target{"launcher job", "at most 1.5", 1.5}, Target{"launcher VmHWM", "at most 1.0", 1.0}}) {
+    const Row* row = FindRow(*report, target.figure, candidates[2].name);
+    Verdict verdict{std::string(target.figure) + ": " + target.text, false, "not measured"};
+    if (row != nullptr && row->ratio > 0) {
+      char detail[64];
+      std::snprintf(detail, sizeof detail, "%.2f", row->ratio);
+      verdict.met = row->ratio <= target.limit;
+      verdict.detail = detail;
+    }
+    report->verdicts.push_back(verdict);
+  }
+}

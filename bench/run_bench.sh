@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# The benchmark, as one command: installs the peers and tools it needs, builds the project in
+# build/bench (Release) and the C floors, runs the rounds and prints the table.
+#   bench/run_bench.sh            the full run (a few minutes)
+#   bench/run_bench.sh --quick    fewer rounds, for a first look
+# Further options go to the driver (--rounds N, --only form|launcher). The table is also written
+# to bench/results/latest.txt.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+packages=(bash dialog whiptail valgrind cmake g++ gcc libc6-dev binutils)
+missing=()
+for package in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
+    missing+=("$package")
+done
+if ((${#missing[@]})); then
+  sudo=()
+  [[ $(id -u) -eq 0 ]] || sudo=(sudo)
+  echo "installing: ${missing[*]}" >&2
+  "${sudo[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq "${missing[@]}" >/dev/null
+fi
+
+build=build/bench
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$build" -j 4 >/dev/null
+cmake -S bench -B "$build/tools" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$build/tools" -j 4 >/dev/null
+
+# While qorapp loads the C++ runtime as a shared library, the same sources linked -static are
+# measured beside it, to show what that link would change.
+static_args=()
+if readelf -d "$build/form/qorapp" | grep -q 'NEEDED.*libstdc++'; then
+  cmake -S . -B "$build/static-variant" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_EXE_LINKER_FLAGS=-static >/dev/null
+  cmake --build "$build/static-variant" -j 4 --target qorapp >/dev/null
+  static_args=(--qorapp-static "$build/static-variant/form/qorapp")
+fi
+
+mkdir -p bench/results
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+"$build/tools/qorbench" --qorapp "$build/form/qorapp" "${static_args[@]}" \
+  --qorrun "$build/launcher/qorrun" --qorcmd "$build/launcher/qorcmd" \
+  --tools "$build/tools" --work "$work" --out bench/results/latest.txt "$@"

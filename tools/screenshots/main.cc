@@ -1,0 +1,86 @@
+// qor_pictures: runs qorapp with scripted answers and writes pictures of its screens.
+//   qor_pictures --program PATH --font PSF_FILE --out DIRECTORY [--only NAME]
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "tools/screenshots/picture_script.h"
+
+namespace {
+
+void Usage() {
+  std::fprintf(
+      stderr,
+      "usage: qor_pictures --program QORAPP --font PSF_FILE --out DIRECTORY [--only NAME]\n"
+      "NAME is one of:");
+  for (const std::string& name : PictureNames()) std::fprintf(stderr, " %s", name.c_str());
+  std::fprintf(stderr, "\n");
+}
+
+// A fresh directory for the run, so that the application file lands nowhere else.
+std::string MakeRunDirectory() {
+  const char* base = std::getenv("TMPDIR");
+  std::string pattern =
+      std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/qor_pictures.XXXXXX";
+  return mkdtemp(pattern.data()) != nullptr ? pattern : "";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  PictureRun run;
+  std::string font_path;
+  std::string only;
+  for (int i = 1; i < argc; ++i) {
+    std::string option = argv[i];
+    if (i + 1 >= argc) {
+      Usage();
+      return 2;
+    }
+    std::string value = argv[++i];
+    if (option == "--program") {
+      run.program = value;
+    } else if (option == "--font") {
+      font_path = value;
+    } else if (option == "--out") {
+      run.out_directory = value;
+    } else if (option == "--only") {
+      run.last_picture = value;
+    } else {
+      Usage();
+      return 2;
+    }
+  }
+  std::vector<std::string> names = PictureNames();
+  if (run.program.empty() || font_path.empty() || run.out_directory.empty() ||
+      (!run.last_picture.empty() &&
+       std::find(names.begin(), names.end(), run.last_picture) == names.end())) {
+    Usage();
+    return 2;
+  }
+  // The program runs in a directory of its own: a relative name would not be found from there.
+  run.program = std::filesystem::absolute(run.program).string();
+  PsfFont font;
+  std::string error;
+  if (!LoadPsfFont(font_path, &font, &error)) {
+    std::fprintf(stderr, "qor_pictures: %s\n", error.c_str());
+    return 1;
+  }
+  run.directory = MakeRunDirectory();
+  if (run.directory.empty()) {
+    std::fprintf(stderr, "qor_pictures: cannot make a temporary directory\n");
+    return 1;
+  }
+  bool made = MakePictures(run, font, &error);
+  std::error_code ignored;
+  std::filesystem::remove_all(run.directory, ignored);
+  if (!made) {
+    std::fprintf(stderr, "qor_pictures: %s\n", error.c_str());
+    return 1;
+  }
+  return 0;
+}

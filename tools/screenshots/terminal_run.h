@@ -1,0 +1,64 @@
+// Runs a program on a pseudo-terminal of a fixed size, types keys into it and reads what it
+// draws through libvterm, so that the screen can be taken at chosen moments. Every wait has a
+// timeout; a program still running at the end is killed.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tools/screenshots/text_screen.h"
+
+struct VTerm;
+struct VTermScreen;
+
+struct TerminalOptions {
+  std::string program;
+  std::string directory;                 // the program's working directory
+  std::vector<std::string> environment;  // NAME=value, the whole environment of the program
+  int columns = 80;
+  int rows = 25;
+};
+
+class TerminalRun {
+ public:
+  TerminalRun() = default;
+  ~TerminalRun();
+  TerminalRun(const TerminalRun&) = delete;
+  TerminalRun& operator=(const TerminalRun&) = delete;
+
+  // False, with the reason in error(), when the program could not be started.
+  bool Start(const TerminalOptions& options);
+  // Writes the keys while reading what the program draws; false when not all went in time.
+  bool Type(std::string_view keys, std::chrono::milliseconds timeout);
+  // Reads until some row holds the text; false on timeout or when the program has ended first.
+  bool WaitForText(std::string_view text, std::chrono::milliseconds timeout);
+  // Reads until nothing has arrived for `quiet` (or `longest` has passed), so that a screen is
+  // taken whole, not half drawn.
+  void Settle(std::chrono::milliseconds quiet, std::chrono::milliseconds longest);
+  // Reads to the program's last byte and reaps it: its exit status, or -1 when it had to be
+  // killed or died of a signal.
+  int WaitForEnd(std::chrono::milliseconds timeout);
+
+  TextScreen Screen() const;
+  const std::string& error() const { return error_; }
+
+ private:
+  // One poll round: writes what is pending, reads what is there. -1 once the terminal closed.
+  int Pump(int timeout_ms);
+  bool RowsContain(std::string_view text) const;
+
+  VTerm* vt_ = nullptr;
+  VTermScreen* screen_ = nullptr;
+  int columns_ = 0;
+  int rows_ = 0;
+  int master_ = -1;
+  pid_t pid_ = -1;
+  bool closed_ = false;
+  bool cursor_visible_ = true;  // kept by libvterm's screen callback
+  std::string pending_;         // keys and terminal replies not yet written
+  std::string error_;
+};

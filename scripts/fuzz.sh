@@ -16,7 +16,8 @@ CC=clang CXX=clang++ cmake -S fuzz -B "$build" >/dev/null
 cmake --build "$build" -j 4 >/dev/null
 
 mkdir -p "$build/crashes"
-status=0
+passed=0
+failed=0
 for seeds in fuzz/corpus/*/; do
   target=$(basename "$seeds")
   work="$build/corpus/$target"
@@ -28,10 +29,12 @@ for seeds in fuzz/corpus/*/; do
       >"$build/$target.log" 2>&1; then
     tail -n 60 "$build/$target.log"
     echo "fuzz $target: FAULT FOUND (input in $build/crashes/)"
-    status=1
+    failed=$((failed + 1))
     continue
   fi
   grep -E '^stat::number_of_executed_units|^Done' "$build/$target.log" || true
   echo "fuzz $target: no fault"
+  passed=$((passed + 1))
 done
-exit $status
+echo "fuzz: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]

@@ -7,8 +7,9 @@ cd "$(dirname "$0")/.."
 
 # libpng-dev, zlib1g-dev and console-data (its code page 437 font default8x16) for qor_pictures;
 # groff-base and man-db for the manual pages' check.
+# clang and libclang-rt-14-dev (libFuzzer's runtime) for the fuzz targets.
 packages=(cmake g++ make pkg-config libgtest-dev libgmock-dev libvterm-dev
-  libpng-dev zlib1g-dev console-data groff-base man-db)
+  libpng-dev zlib1g-dev console-data groff-base man-db clang libclang-rt-14-dev)
 
 missing=()
 for package in "${packages[@]}"; do
@@ -43,3 +44,5 @@ echo "== plain build"
 build_and_test build/test
 echo "== AddressSanitizer and UndefinedBehaviorSanitizer"
 build_and_test build/sanitize -DQOR_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
+echo "== fuzzing, 30 seconds for each target"
+bash scripts/fuzz.sh 30

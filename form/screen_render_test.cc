@@ -62,7 +62,7 @@ std::string FirstDifference(const VtermScreen& terminal) {
 }
 
 // One random console operation, applied to the model; its description goes into the log.
-void RandomOperation(std::mt19937& random, std::vector<std::string>& log) {
+void RandomOperation(std::mt19937& random, VtermScreen& terminal, std::vector<std::string>& log) {
   const Screen& s = ConsoleScreen;
   auto pick = [&](int low, int high) {
     return std::uniform_int_distribution<int>(low, high)(random);
@@ -122,8 +122,12 @@ void RandomOperation(std::mt19937& random, std::vector<std::string>& log) {
     ScreenClear();
     std::snprintf(text, sizeof text, "clear");
   } else {
+    // A stop and continue: the terminal layer gave the terminal back (colours reset, autowrap
+    // on), the shell wrote on it, raw mode came back, and the form draws everything again.
+    Flush(terminal);
+    terminal.Feed("\x1b[0m\x1b[?7h\r\n[1]+  Stopped  qorapp\r\n$ fg\r\n\x1b[?7l");
     ScreenRedraw();
-    std::snprintf(text, sizeof text, "redraw");
+    std::snprintf(text, sizeof text, "stop, continue and redraw");
   }
   log.push_back(text);
 }
@@ -147,7 +151,7 @@ std::string RunRound(const Size& size, uint32_t seed) {
   constexpr int kOperations = 250;
   constexpr int kFullCompareEvery = 10;
   for (int i = 0; i < kOperations; ++i) {
-    RandomOperation(random, log);
+    RandomOperation(random, terminal, log);
     Flush(terminal);
     // The cursor after every operation, every cell now and then and at the end.
     std::string difference = (i % kFullCompareEvery == 0 || i == kOperations - 1)
@@ -168,7 +172,8 @@ TEST_P(ScreenRender, TerminalShowsWhatTheModelHolds) {
   for (int round = 0; round < size.rounds; ++round) {
     uint32_t seed = uint32_t(size.columns * 100003 + size.rows * 1009 + round);
     std::string difference = RunRound(size, seed);
-    ASSERT_EQ(difference, "") << "seed " << seed << " at " << size.columns << "x" << size.rows;
+    ASSERT_TRUE(difference.empty())
+        << "seed " << seed << " at " << size.columns << "x" << size.rows << ": " << difference;
   }
 }
 
@@ -194,7 +199,9 @@ TEST(ScreenRenderGlyphs, EveryByteInEveryColour) {
         ScreenWrite(uint8_t(code));
       }
       Flush(terminal);
-      ASSERT_EQ(FirstDifference(terminal), "") << "ink " << ink << " true colour " << true_colour;
+      std::string difference = FirstDifference(terminal);
+      ASSERT_TRUE(difference.empty())
+          << "ink " << ink << (true_colour ? " true colour: " : ": ") << difference;
     }
   }
 }

@@ -161,6 +161,76 @@ TEST(ConsoleEndToEnd, SignalsFromOutsideEndWith255) {
   }
 }
 
+TEST(ConsoleEndToEnd, SignalDuringTheCreditsEndsWith255) {
+  PtySession session;
+  StartAtApplyQuestion(session);
+  ASSERT_TRUE(session.Type("n\r"));
+  // The first frames stand far right on row 3; the line reaches column 1 only after a second.
+  ASSERT_TRUE(session.WaitForText(3, "Coded")) << session.Describe();
+  ASSERT_NE(session.screen().CharAt(1, 3), "C") << "the credits had already ended";
+  session.SendSignal(SIGTERM);
+  ExitResult end = session.WaitForExit(kRunEnd);
+  EXPECT_EQ(end.status, 255) << Describe(end);
+  ExpectTerminalGivenBack(session);
+}
+
+TEST(ConsoleEndToEnd, FatalSignalsRestoreTheTerminalAndStillKill) {
+  for (int signal_number : {SIGSEGV, SIGABRT}) {
+    SCOPED_TRACE(strsignal(signal_number));
+    PtySession session;
+    StartAtApplyQuestion(session);
+    session.SendSignal(signal_number);
+    ExitResult end = session.WaitForExit(kRunEnd);
+    EXPECT_EQ(end.signal_number, signal_number) << Describe(end);
+    EXPECT_FALSE(end.timed_out);
+    ExpectTerminalGivenBack(session);
+  }
+}
+
+TEST(ConsoleEndToEnd, StopAndContinueGiveTheTerminalBackAndRedraw) {
+  PtySession session;
+  StartAtApplyQuestion(session);
+  ASSERT_TRUE(session.Type("ye"));
+  ASSERT_TRUE(session.WaitForText(8, ": ye")) << session.Describe();
+  session.SendSignal(SIGTSTP);
+  // While stopped the terminal is the shell's again.
+  ASSERT_TRUE(session.WaitUntil([&](const VtermScreen&) {
+    return SameSettings(session.CurrentSettings(), session.settings_before());
+  })) << DescribeSettings(session.CurrentSettings());
+  EXPECT_GT(session.output().rfind("\x1b[?7h"), session.output().rfind("\x1b[?7l"));
+  // The shell clears the screen meanwhile; on continue the form draws it all again.
+  session.FeedScreen("\x1b[0m\x1b[2J\x1b[H$ fg\r\n");
+  session.SendSignal(SIGCONT);
+  ASSERT_TRUE(session.WaitForText(8, "  ■ Apply To QOR [Y/N] ? : ye")) << session.Describe();
+  EXPECT_TRUE(RowsAre(session.screen(), 1,
+                      {"", "", "", "", "  QOR Application", "  ───────────────", "",
+                       "  ■ Apply To QOR [Y/N] ? : ye"}));
+  EXPECT_EQ(session.screen().InkRuns(8, 27, 29), (Runs{{" ", kDarkGray}, {"ye", kLightRed}}));
+  EXPECT_EQ(session.screen().CursorColumn(), 30);
+  termios raw = session.CurrentSettings();
+  EXPECT_EQ(raw.c_lflag & (ECHO | ICANON | ISIG), 0u) << DescribeSettings(raw);
+  // The line typed before the stop is still being entered.
+  ASSERT_TRUE(session.Type("s\r"));
+  EXPECT_TRUE(session.WaitForText(10, "Alias : ")) << session.Describe();
+  ASSERT_TRUE(session.Type("\x1c"));
+  EXPECT_EQ(session.WaitForExit(kRunEnd).status, 255);
+  ExpectTerminalGivenBack(session);
+}
+
+TEST(ConsoleEndToEnd, TheTerminalsOwnSizeIsUsed) {
+  PtySession session;
+  StartAtApplyQuestion(session, PtyOptions{.columns = 100, .rows = 30});
+  // 80 characters from column 28 wrap at column 100, not 80.
+  ASSERT_TRUE(session.Type(std::string(80, 'x')));
+  ASSERT_TRUE(session.WaitForText(9, "xxxxxxx")) << session.Describe();
+  EXPECT_TRUE(RowsAre(session.screen(), 8,
+                      {"  ■ Apply To QOR [Y/N] ? : " + std::string(73, 'x'), std::string(7, 'x')}));
+  EXPECT_EQ(session.screen().CursorColumn(), 8);
+  EXPECT_EQ(session.screen().CursorRow(), 9);
+  ASSERT_TRUE(session.Type("\r"));
+  EXPECT_EQ(session.WaitForExit(kRunEnd).status, 0);
+}
+
 TEST(ConsoleEndToEnd, HangupEndsWith255) {
   PtySession session;
   StartAtApplyQuestion(session);
@@ -170,12 +240,12 @@ TEST(ConsoleEndToEnd, HangupEndsWith255) {
   EXPECT_FALSE(end.timed_out);
 }
 
-TEST(ConsoleEndToEnd, RedirectedStandardOutputKeepsTheDialogueOnTheTerminal) {
+TEST(ConsoleEndToEnd, RedirectedStandardInputAndOutputKeepTheDialogueOnTheTerminal) {
   std::string elsewhere = MakeTemporaryDirectory();
   std::string out_path = elsewhere + "/out.txt";
   {
     PtySession session;
-    StartAtApplyQuestion(session, PtyOptions{.stdout_path = out_path});
+    StartAtApplyQuestion(session, PtyOptions{.stdin_path = "/dev/null", .stdout_path = out_path});
     EXPECT_TRUE(RowsAre(session.screen(), 5, {"  QOR Application"}));
     ASSERT_TRUE(session.Type("n\r"));
     EXPECT_EQ(session.WaitForExit(kRunEnd).status, 0);

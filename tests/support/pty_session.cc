@@ -70,6 +70,14 @@ void WriteError(const char* what) {
     WriteError("chdir");
     _exit(127);
   }
+  if (!options.stdin_path.empty()) {
+    int fd = open(options.stdin_path.c_str(), O_RDONLY);
+    if (fd < 0 || dup2(fd, STDIN_FILENO) < 0) {
+      WriteError("stdin");
+      _exit(127);
+    }
+    close(fd);
+  }
   if (!options.stdout_path.empty()) {
     int fd = open(options.stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (fd < 0 || dup2(fd, STDOUT_FILENO) < 0) {
@@ -88,6 +96,10 @@ void WriteError(const char* what) {
     setrlimit(RLIMIT_FSIZE, &limit);
     signal(SIGXFSZ, SIG_IGN);
   }
+  struct rlimit no_core {
+    0, 0
+  };  // a fatal signal under test leaves no core file behind
+  setrlimit(RLIMIT_CORE, &no_core);
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -186,11 +198,17 @@ bool PtySession::StartProgram(PtyOptions options) {
   pid_ = pid;
   close(start_gate[0]);
   tcgetattr(master_, &before_);
+  fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
   if (!options.typed_ahead.empty()) {
+    // The line discipline takes input in on its own time; its echo shows that the keys are in
+    // the input queue before the program starts.
     (void)!write(master_, options.typed_ahead.data(), options.typed_ahead.size());
+    Clock::time_point deadline = Clock::now() + std::chrono::seconds(2);
+    while (output_.size() < options.typed_ahead.size() && Clock::now() < deadline) {
+      if (PumpOnce(50) < 0) break;
+    }
   }
   close(start_gate[1]);
-  fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
   fcntl(master_, F_SETFD, FD_CLOEXEC);
   return true;
 }
@@ -312,7 +330,8 @@ ExitResult RunProgramWithoutTerminal(const PtyOptions& options, std::string* out
   Clock::time_point deadline = Clock::now() + timeout;
   ExecVectors v;
   BuildExecVectors(options, &v);
-  PtyOptions child = options;  // standard output is the pipe
+  PtyOptions child = options;  // standard input is /dev/null, standard output the pipe
+  child.stdin_path.clear();
   child.stdout_path.clear();
   int output[2];
   if (pipe2(output, O_CLOEXEC) != 0) return ExitResult{};

@@ -33,6 +33,7 @@ struct PtyOptions {
   std::vector<std::string> environment =
       {};                        // NAME=value added to TERM=xterm-256color, LC_ALL=C.UTF-8
   std::string directory = {};    // working directory; empty: a fresh temporary one
+  std::string stdin_path = {};   // standard input from this file; empty: the terminal
   std::string stdout_path = {};  // standard output to this file; empty: the terminal
   std::string typed_ahead = {};  // keys on the terminal before the program starts (still cooked)
   long file_size_limit = -1;     // RLIMIT_FSIZE in bytes (SIGXFSZ ignored); -1: none
@@ -88,9 +89,14 @@ class PtySession {
   const VtermScreen& screen() const {
     return *screen_;
   }
+  // Draws on the emulator as another program would (a shell while the form is stopped).
+  void FeedScreen(std::string_view bytes) {
+    screen_->Feed(bytes);
+  }
+  // Every byte received, in order.
   const std::string& output() const {
     return output_;
-  }  // every byte received, in order
+  }
   const std::string& directory() const {
     return directory_;
   }

@@ -1,0 +1,391 @@
+// The application file written by the real qorapp on a pseudo-terminal in a temporary
+// directory: its exact bytes, its mode and name, and the real file-system faults (as root),
+// each with its report on standard output, its exit status and the file left as written.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tests/support/pty_session.h"
+
+namespace {
+
+using std::chrono_literals::operator""s;
+
+// Lines ended by CR, as typed; and lines ended by CR LF, as in the file.
+std::string Keys(std::initializer_list<std::string_view> lines) {
+  std::string keys;
+  for (std::string_view line : lines) {
+    keys += line;
+    keys += '\r';
+  }
+  return keys;
+}
+
+std::string FileLines(std::initializer_list<std::string_view> lines) {
+  std::string bytes;
+  for (std::string_view line : lines) {
+    bytes += line;
+    bytes += "\r\n";
+  }
+  return bytes;
+}
+
+const std::string kBanner =
+    std::string(18, ' ') + "\xC4\xC4\xC4\xC4\xC4\xCD QOR Application \xCD\xC4\xC4\xC4\xC4\xC4";
+
+// An applicant answering yes everywhere: a 70-character board name cut to 60, an é typed as
+// UTF-8 (0x82 in the file), spaces kept at both ends of the voice-mail box.
+const std::string kYesKeys =
+    Keys({"y",
+          "Zed",
+          "Ren\xC3\xA9 Dupont",
+          "1970-01-01",
+          "555-0100",
+          "555-0199",
+          "yes",
+          "  42 ",
+          "USR 14.4 ",
+          "Y",
+          "Northern Lights BBS, open all night for callers at any speed0123456789",
+          "3 nodes",
+          "555-0111",
+          "QorNet",
+          "Hermes",
+          "s3cret!",
+          "yes, WHQ",
+          "250",
+          "540",
+          "Yup",
+          "C and Pascal",
+          "y",
+          "QOR",
+          "y",
+          "Y",
+          "yes",
+          "Yup",
+          "Yeah",
+          "yes"});
+
+const std::string kYesFile = FileLines({
+    "",
+    kBanner,
+    "",
+    "\xFE Personal Info \xFE",
+    "Alias : Zed",
+    "FullName : Ren\x82 Dupont",
+    "Birth Date : 1970-01-01",
+    "Voice Phone : 555-0100",
+    "Data Phone : 555-0199",
+    "Voice Mail Box :   42 ",
+    "Modem Spec. : USR 14.4 ",
+    "",
+    "",
+    "\xFE Sysop Info \xFE",
+    "Bbs Name : Northern Lights BBS, open all night for callers at any speed",
+    "Node : 3 nodes",
+    "Node 1 : 555-0111",
+    "Board Net : QorNet",
+    "Mailer : Hermes",
+    "NUP : s3cret!",
+    "Distro : yes, WHQ",
+    "Number of users : 250",
+    "HD Space : 540 Megz.",
+    "",
+    "",
+    "\xFE Other Info \xFE",
+    "Programmer in : C and Pascal",
+    "Group Affiliate : QOR",
+    "",
+    "",
+    "\xFE Doing for QOR \xFE",
+    "Courier LD : Yah!",
+    "Distribution Site : Yah!",
+    "Loaders / Coder : Yah!",
+    "ANSi  : Yah!",
+    "VGA/GiF  : Yah!",
+    "Cracking / Scanning : Yah!",
+    "",
+});
+
+// The shortest applicant: no to every yes/no question, every text question empty.
+std::string ShortKeys(std::string_view alias) {
+  return Keys(
+      {"y", alias, "", "", "", "", "n", "", "n", "n", "n", "n", "n", "n", "n", "n", "n", "n"});
+}
+
+std::string ShortFile(std::string_view alias) {
+  return FileLines({"",
+                    kBanner,
+                    "",
+                    "\xFE Personal Info \xFE",
+                    std::string("Alias : ") + std::string(alias),
+                    "FullName : ",
+                    "Birth Date : ",
+                    "Voice Phone : ",
+                    "Data Phone : ",
+                    "I Don't Have a VMB.",
+                    "Modem Spec. : ",
+                    "",
+                    "",
+                    "\xFE Sysop Info \xFE",
+                    "Im not a Sysop.",
+                    "",
+                    "",
+                    "\xFE Other Info \xFE",
+                    "Im not a programmer.",
+                    "Im not affiliate with any group.",
+                    "",
+                    "",
+                    "\xFE Doing for QOR \xFE",
+                    "Courier LD : Nope!",
+                    "Distribution Site : Nope!",
+                    "Loaders / Coder : Nope!",
+                    "ANSi  : Nope!",
+                    "VGA/GiF  : Nope!",
+                    "Cracking / Scanning : Nope!",
+                    ""});
+}
+
+// A temporary directory of the test's own, removed with all it holds.
+struct TemporaryDirectory {
+  std::string path = MakeTemporaryDirectory();
+  ~TemporaryDirectory() { RemoveDirectory(path); }
+  std::string operator/(std::string_view name) const { return path + "/" + std::string(name); }
+};
+
+void WriteFileBytes(const std::string& path, std::string_view bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+int ModeOf(const std::string& path) {
+  struct stat status;
+  if (stat(path.c_str(), &status) != 0) return -1;
+  return int(status.st_mode & 07777);
+}
+
+// One run of the form: waits for the opening question, types the keys, waits for the end.
+struct FormRun {
+  ExitResult end;
+  std::string stdout_bytes;  // what the program wrote to its standard output
+  std::string screen;        // for failure messages
+};
+
+FormRun RunForm(PtyOptions options, const std::string& keys) {
+  TemporaryDirectory out;
+  options.stdout_path = out / "stdout";
+  FormRun run;
+  PtySession session;
+  if (!session.Start(options)) {
+    run.screen = "could not start: " + session.error();
+    return run;
+  }
+  if (!session.WaitForText(8, "[Y/N] ? : ")) {
+    run.end = session.WaitForExit();
+    run.screen = "no opening question:\n" + session.Describe();
+    run.stdout_bytes = ReadFileBytes(options.stdout_path);
+    return run;
+  }
+  session.Type(keys);
+  run.end = session.WaitForExit(20s);
+  run.screen = session.Describe();
+  run.stdout_bytes = ReadFileBytes(options.stdout_path);
+  return run;
+}
+
+FormRun RunFormIn(const std::string& directory, const std::string& keys) {
+  PtyOptions options;
+  options.directory = directory;
+  return RunForm(options, keys);
+}
+
+TEST(ApplicationFileOnDisk, AWholeRunWritesTheExpectedBytesWithMode0600) {
+  TemporaryDirectory dir;
+  FormRun run = RunFormIn(dir.path, kYesKeys);
+  ASSERT_EQ(run.end.status, 0) << Describe(run.end) << "\n" << run.screen;
+  EXPECT_EQ(run.stdout_bytes, "");
+  EXPECT_EQ(ListDirectory(dir.path), std::vector<std::string>{"Ze-qor.APP"});
+  EXPECT_EQ(EscapeBytes(ReadFileBytes(dir / "Ze-qor.APP")), EscapeBytes(kYesFile));
+  EXPECT_EQ(ModeOf(dir / "Ze-qor.APP"), 0600);
+}
+
+TEST(ApplicationFileOnDisk, ASecondRunEmptiesAndRewritesTheFile) {
+  TemporaryDirectory dir;
+  // An older file of the name, longer than the new one and readable by everyone.
+  WriteFileBytes(dir / "Ze-qor.APP", std::string(4000, 'x'));
+  chmod((dir / "Ze-qor.APP").c_str(), 0644);
+  FormRun first = RunFormIn(dir.path, kYesKeys);
+  ASSERT_EQ(first.end.status, 0) << Describe(first.end) << "\n" << first.screen;
+  EXPECT_EQ(ReadFileBytes(dir / "Ze-qor.APP"), kYesFile);
+  EXPECT_EQ(ModeOf(dir / "Ze-qor.APP"), 0600);
+
+  FormRun second = RunFormIn(dir.path, ShortKeys("Zebra"));
+  ASSERT_EQ(second.end.status, 0) << Describe(second.end) << "\n" << second.screen;
+  EXPECT_EQ(ListDirectory(dir.path), std::vector<std::string>{"Ze-qor.APP"});
+  EXPECT_EQ(EscapeBytes(ReadFileBytes(dir / "Ze-qor.APP")), EscapeBytes(ShortFile("Zebra")));
+  EXPECT_LT(ShortFile("Zebra").size(), kYesFile.size());
+}
+
+TEST(ApplicationFileOnDisk, ADeclineLeavesTheDirectoryUntouched) {
+  TemporaryDirectory dir;
+  WriteFileBytes(dir / "Ze-qor.APP", "an older application\r\n");
+  chmod((dir / "Ze-qor.APP").c_str(), 0644);
+  for (const std::string& keys : {Keys({"n"}), Keys({"", "y"}), Keys({" y"})}) {
+    SCOPED_TRACE(EscapeBytes(keys));
+    FormRun run = RunFormIn(dir.path, keys);
+    ASSERT_EQ(run.end.status, 0) << Describe(run.end) << "\n" << run.screen;
+    EXPECT_EQ(run.stdout_bytes, "");
+    EXPECT_EQ(ListDirectory(dir.path), std::vector<std::string>{"Ze-qor.APP"});
+    EXPECT_EQ(ReadFileBytes(dir / "Ze-qor.APP"), "an older application\r\n");
+    EXPECT_EQ(ModeOf(dir / "Ze-qor.APP"), 0644);
+  }
+}
+
+struct AliasName {
+  const char* label;
+  std::string alias;   // typed, UTF-8
+  std::string name;    // of the file, and as the upload notice shows it
+  std::string stored;  // in the alias row, code page 437
+};
+
+class ShortAndSeparatorAliases : public testing::TestWithParam<AliasName> {};
+
+TEST_P(ShortAndSeparatorAliases, NameAFileInTheDirectory) {
+  const AliasName& alias = GetParam();
+  TemporaryDirectory dir;
+  // A directory that a slash in the name would lead into.
+  mkdir((dir / "a").c_str(), 0755);
+  FormRun run = RunFormIn(dir.path, ShortKeys(alias.alias));
+  ASSERT_EQ(run.end.status, 0) << Describe(run.end) << "\n" << run.screen;
+  EXPECT_EQ(run.stdout_bytes, "") << "nothing of the application on standard output";
+  std::vector<std::string> names = {alias.name, "a"};
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(ListDirectory(dir.path), names);
+  EXPECT_EQ(ListDirectory(dir / "a"), std::vector<std::string>{});
+  EXPECT_EQ(ReadFileBytes(dir / alias.name), ShortFile(alias.stored));
+  EXPECT_NE(run.screen.find("The name of the file is : " + alias.name), std::string::npos)
+      << run.screen;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ApplicationFileOnDisk, ShortAndSeparatorAliases,
+    testing::Values(AliasName{"OneCharacter", "Z", "Z_-qor.APP", "Z"},
+                    AliasName{"Empty", "", "__-qor.APP", ""},
+                    AliasName{"Slash", "a/b", "a_-qor.APP", "a/b"},
+                    AliasName{"TwoSlashes", "//", "__-qor.APP", "//"},
+                    AliasName{"Backslash", "a\\", "a_-qor.APP", "a\\"},
+                    AliasName{"Colon", ":x", "_x-qor.APP", ":x"},
+                    AliasName{"AboveAscii", "\xC3\xA9t\xC3\xA9", "\xC3\xA9t-qor.APP", "\x82t\x82"}),
+    [](const testing::TestParamInfo<AliasName>& info) { return std::string(info.param.label); });
+
+// ---------------------------------------------------------------- faults on the file system
+
+std::string Report(int number, const char* location) {
+  char text[64];
+  std::snprintf(text, sizeof text, "Runtime error %03d at %s.\r\n", number, location);
+  return text;
+}
+
+TEST(ApplicationFileFaults, ADirectoryOfTheNameEndsTheRunWith5) {
+  TemporaryDirectory dir;
+  mkdir((dir / "Ze-qor.APP").c_str(), 0755);
+  FormRun run = RunFormIn(dir.path, kYesKeys);
+  EXPECT_EQ(run.end.status, 5) << Describe(run.end) << "\n" << run.screen;
+  EXPECT_EQ(run.stdout_bytes, Report(5, "0002:0010"));
+  EXPECT_EQ(ListDirectory(dir.path), std::vector<std::string>{"Ze-qor.APP"});
+  EXPECT_EQ(ListDirectory(dir / "Ze-qor.APP"), std::vector<std::string>{});
+  EXPECT_EQ(run.screen.find("Full Name"), std::string::npos) << "no question after the alias";
+}
+
+// Runs `command` through the shell; true when it exits with 0.
+bool ShellSucceeds(const std::string& command) {
+  return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+TEST(ApplicationFileFaults, AReadOnlyFileOfTheNameEndsTheRunWith5AndStaysAsItWas) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to run the form as another user";
+  const std::string old_text = "an older application\r\n";
+  // As nobody, in a directory nobody may read but not write, with a file nobody may only read.
+  {
+    TemporaryDirectory dir;
+    chmod(dir.path.c_str(), 0755);
+    WriteFileBytes(dir / "Ze-qor.APP", old_text);
+    chmod((dir / "Ze-qor.APP").c_str(), 0644);
+    PtyOptions options;
+    options.directory = dir.path;
+    options.program = "/usr/bin/setpriv";
+    options.arguments = {"--reuid=65534", "--regid=65534", "--clear-groups", QORAPP_PATH};
+    if (!ShellSucceeds("/usr/bin/setpriv --reuid=65534 --regid=65534 --clear-groups "
+                       "test -x " QORAPP_PATH)) {
+      GTEST_SKIP() << "setpriv cannot run the form as nobody here";
+    }
+    FormRun run = RunForm(options, kYesKeys);
+    EXPECT_EQ(run.end.status, 5) << Describe(run.end) << "\n" << run.screen;
+    EXPECT_EQ(run.stdout_bytes, Report(5, "0002:0010"));
+    EXPECT_EQ(ListDirectory(dir.path), std::vector<std::string>{"Ze-qor.APP"});
+    EXPECT_EQ(ReadFileBytes(dir / "Ze-qor.APP"), old_text);
+    EXPECT_EQ(ModeOf(dir / "Ze-qor.APP"), 0644);
+  }
+  // As root, with the file made immutable (ext4 and the like).
+  {
+    TemporaryDirectory dir;
+    WriteFileBytes(dir / "Ze-qor.APP", old_text);
+    if (!ShellSucceeds("chattr +i '" + (dir / "Ze-qor.APP") + "'")) {
+      GTEST_SKIP() << "chattr +i is not supported on the temporary directory's file system";
+    }
+    FormRun run = RunFormIn(dir.path, kYesKeys);
+    ShellSucceeds("chattr -i '" + (dir / "Ze-qor.APP") + "'");
+    EXPECT_EQ(run.end.status, 5) << Describe(run.end) << "\n" << run.screen;
+    EXPECT_EQ(run.stdout_bytes, Report(5, "0002:0010"));
+    EXPECT_EQ(ReadFileBytes(dir / "Ze-qor.APP"), old_text);
+  }
+}
+
+TEST(ApplicationFileFaults, AFullDiskEndsTheRunWith101AndKeepsWhatTheDiskTook) {
+  // A limit inside a 128-byte piece gives a short write; one on a piece boundary makes the next
+  // piece fail at once (EFBIG). Either way the file holds the text up to the limit.
+  for (long limit : {300L, 256L, 128L + 5}) {
+    SCOPED_TRACE(limit);
+    TemporaryDirectory dir;
+    PtyOptions options;
+    options.directory = dir.path;
+    options.file_size_limit = limit;
+    FormRun run = RunForm(options, kYesKeys);
+    EXPECT_EQ(run.end.status, 101) << Describe(run.end) << "\n" << run.screen;
+    EXPECT_EQ(run.stdout_bytes, Report(101, "0002:0020"));
+    EXPECT_EQ(EscapeBytes(ReadFileBytes(dir / "Ze-qor.APP")),
+              EscapeBytes(kYesFile.substr(0, size_t(limit))));
+    EXPECT_EQ(run.screen.find("Coded By"), std::string::npos) << "no credits after a failure";
+  }
+}
+
+TEST(ApplicationFileFaults, AReadOnlyFileSystemEndsTheRunWith150) {
+  TemporaryDirectory dir;
+  const std::string remount = "mount --bind '" + dir.path + "' '" + dir.path +
+                              "' && mount -o remount,bind,ro '" + dir.path + "' '" + dir.path + "'";
+  if (!ShellSucceeds("unshare -r -m sh -c \"" + remount + "\"")) {
+    GTEST_SKIP() << "no private mount namespace here (unshare -r -m with a read-only bind mount)";
+  }
+  PtyOptions options;
+  options.directory = dir.path;
+  options.program = "/usr/bin/unshare";
+  options.environment = {"PATH=/usr/sbin:/usr/bin:/sbin:/bin"};
+  // The working directory must be entered again to be the read-only mount, not the one below.
+  options.arguments = {"-r", "-m", "sh", "-c",
+                       remount + " && cd '" + dir.path + "' && exec " QORAPP_PATH};
+  FormRun run = RunForm(options, kYesKeys);
+  EXPECT_EQ(run.end.status, 150) << Describe(run.end) << "\n" << run.screen;
+  EXPECT_EQ(run.stdout_bytes, Report(150, "0002:0010"));
+  EXPECT_EQ(ListDirectory(dir.path), std::vector<std::string>{});
+}
+
+}  // namespace

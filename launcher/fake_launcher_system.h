@@ -1,0 +1,44 @@
+// A fake system for running the launcher in-process: an environment, a current directory and a
+// file tree in memory, and a record of every program started and everything printed.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "launcher/launcher_system.h"
+
+struct FakeLauncherSystem : LauncherSystem {
+  enum class Kind { kRegular, kDirectory, kOther };  // kOther: a device, a socket, a FIFO
+
+  std::vector<std::string> environment;  // NAME=value strings, in order
+  std::string current_directory = "/w";
+  bool current_directory_fails = false;
+  std::map<std::string, Kind> files;  // by full path; a directory's path has no "/" at its end
+
+  // When set, a program started at this path with "/C RENAME a b" renames a to b in the current
+  // directory (exact names), as the real interpreter would.
+  std::string interpreter_path;
+
+  std::vector<std::vector<std::string>> started;  // the argument vector of each program started
+  std::vector<std::string> listed;                // each directory listed, in order
+  std::string output;                             // everything written to standard output
+
+  // Adds a regular file; a path ending in "/" adds a directory, one starting with "?" a device.
+  void Add(const std::string& path);
+
+  char* const* Environment() override;
+  bool CurrentDirectory(char* buffer, size_t capacity) override;
+  bool OpenDirectory(const char* path) override;
+  const char* NextDirectoryEntry() override;
+  void CloseDirectory() override;
+  bool IsRegularFile(const char* path) override;
+  void StartAndWait(const char* path, char* const* arguments) override;
+  void WriteOutput(const char* bytes, size_t count) override;
+
+ private:
+  std::vector<char*> environment_pointers_;
+  std::vector<std::string> listing_;
+  size_t next_entry_ = 0;
+  bool listing_open_ = false;
+};

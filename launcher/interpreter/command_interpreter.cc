@@ -1,0 +1,156 @@
+// The interpreter's two commands. RENAME works as on DOS: the old name is found in the current
+// directory without regard to letter case, and an existing file is never replaced. Messages go
+// to standard output, each as one line ending in CR LF.
+#include "launcher/interpreter/command_interpreter.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "launcher/name_match.h"
+
+namespace {
+
+constexpr char kUsage[] = "Usage: qorcmd /C RENAME old new, or qorcmd /C program [arguments]";
+constexpr int kStatusFailed = 1;
+constexpr int kStatusUsage = 2;
+
+// One message line, written with one write: `text`, then " - " and `name` when there is one.
+void Say(const char* text, const char* name = nullptr) {
+  char line[1024];
+  int length = name != nullptr ? std::snprintf(line, sizeof line, "%s - %s\r\n", text, name)
+                               : std::snprintf(line, sizeof line, "%s\r\n", text);
+  if (length < 0) return;
+  if (size_t(length) >= sizeof line) length = sizeof line - 1;
+  const char* bytes = line;
+  while (length > 0) {
+    ssize_t written = write(STDOUT_FILENO, bytes, size_t(length));
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    bytes += written;
+    length -= int(written);
+  }
+}
+
+bool IsPlainName(const char* name) {
+  return *name != '\0' && std::strchr(name, '/') == nullptr;
+}
+
+bool EndsWithIgnoringCase(const char* text, const char* ending) {
+  size_t text_length = std::strlen(text);
+  size_t ending_length = std::strlen(ending);
+  return text_length >= ending_length &&
+         NamesEqualIgnoringCase(text + text_length - ending_length, ending);
+}
+
+// The spelling on disk of the regular file in the current directory named `wanted` ignoring
+// case (the exact spelling first, else the smallest name); false when there is none.
+bool FindFile(const char* wanted, char (&found)[256]) {
+  DIR* directory = opendir(".");
+  if (directory == nullptr) return false;
+  bool have = false;
+  while (struct dirent* entry = readdir(directory)) {
+    if (!NamesEqualIgnoringCase(entry->d_name, wanted)) continue;
+    if (!IsBetterMatch(entry->d_name, have ? found : nullptr, wanted)) continue;
+    struct stat status;
+    if (stat(entry->d_name, &status) != 0 || !S_ISREG(status.st_mode)) continue;
+    std::snprintf(found, sizeof found, "%s", entry->d_name);
+    have = true;
+  }
+  closedir(directory);
+  return have;
+}
+
+// Whether anything in the current directory other than `source` is named `wanted` ignoring case.
+bool OtherNameExists(const char* wanted, const char* source) {
+  DIR* directory = opendir(".");
+  if (directory == nullptr) return false;
+  bool exists = false;
+  while (struct dirent* entry = readdir(directory)) {
+    if (NamesEqualIgnoringCase(entry->d_name, wanted) && std::strcmp(entry->d_name, source) != 0) {
+      exists = true;
+      break;
+    }
+  }
+  closedir(directory);
+  return exists;
+}
+
+// rename(2) that fails with EEXIST instead of replacing `to`. 0, or the errno.
+int RenameWithoutReplacing(const char* from, const char* to) {
+#ifdef RENAME_NOREPLACE
+  if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return errno;
+#endif
+  // The file system cannot refuse by itself: look just before renaming.
+  struct stat status;
+  if (lstat(to, &status) == 0) return EEXIST;
+  return rename(from, to) == 0 ? 0 : errno;
+}
+
+int Rename(int count, char** names) {
+  if (count != 2) {
+    Say("Invalid number of parameters");
+    return kStatusFailed;
+  }
+  const char* old_name = names[0];
+  const char* new_name = names[1];
+  if (!IsPlainName(old_name) || !IsPlainName(new_name)) {
+    Say("Invalid file name");
+    return kStatusFailed;
+  }
+  char source[256];
+  if (std::strlen(old_name) >= sizeof source || !FindFile(old_name, source)) {
+    Say("File not found", old_name);
+    return kStatusFailed;
+  }
+  if (OtherNameExists(new_name, source)) {
+    Say("Duplicate file name", new_name);
+    return kStatusFailed;
+  }
+  int error = RenameWithoutReplacing(source, new_name);
+  if (error == EEXIST) {
+    Say("Duplicate file name", new_name);
+    return kStatusFailed;
+  }
+  if (error != 0) {
+    Say("Access denied", old_name);
+    return kStatusFailed;
+  }
+  return 0;
+}
+
+// words[0] is the file; the process becomes it. Gives a status only when it cannot be run.
+int RunFile(char** words) {
+  if (EndsWithIgnoringCase(words[0], ".BAT")) {
+    // words[-1] held "/C"; the shell takes the batch file's name and the arguments after it.
+    words[-1] = const_cast<char*>("/bin/sh");
+    execv("/bin/sh", words - 1);
+  } else {
+    execv(words[0], words);
+  }
+  Say("Bad command or file name");
+  return kStatusFailed;
+}
+
+}  // namespace
+
+int RunInterpreter(int argc, char** argv) {
+  if (argc < 2 || !NamesEqualIgnoringCase(argv[1], "/C")) {
+    Say(kUsage);
+    return kStatusUsage;
+  }
+  if (argc == 2) return 0;  // nothing to carry out
+  char* command = argv[2];
+  if (NamesEqualIgnoringCase(command, "RENAME") || NamesEqualIgnoringCase(command, "REN")) {
+    return Rename(argc - 3, argv + 3);
+  }
+  return RunFile(argv + 2);
+}

@@ -1,0 +1,183 @@
+// qorrun for real: the built launcher and interpreter in temporary directories, with small
+// shell-script programs that record how they were started.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "launcher/launcher_test_support.h"
+
+namespace {
+
+using Names = std::vector<std::string>;
+
+// Appends to $QOR_RECORD how it was started and what the current directory held, then ends with
+// status $QOR_EXIT (0 by default). Also runs as a batch file: the first line is then a comment.
+constexpr char kRecorder[] = R"sh(#!/bin/sh
+{
+  echo "program=$0"
+  echo "count=$#"
+  for word in "$@"; do echo "argument=[$word]"; done
+  echo "directory=$(pwd -P)"
+  for name in *; do echo "file=$name"; done
+} >> "$QOR_RECORD"
+exit ${QOR_EXIT:-0}
+)sh";
+
+std::string Recorded(const std::string& program, const std::string& directory, const Names& files) {
+  std::string record = "program=" + program + "\ncount=1\nargument=[qordisk.dat]\n";
+  record += "directory=" + directory + "\n";
+  for (const std::string& file : files) record += "file=" + file + "\n";
+  return record;
+}
+
+class LauncherRun : public testing::Test {
+ protected:
+  void SetUp() override { directory = work.path; }
+
+  ChildResult Run(const Names& extra_environment = {}, const Names& extra_arguments = {}) {
+    ChildOptions options;
+    options.directory = directory;
+    options.arguments = {QORRUN_PATH};
+    options.arguments.insert(options.arguments.end(), extra_arguments.begin(),
+                             extra_arguments.end());
+    options.environment = {std::string("COMSPEC=") + QORCMD_PATH,
+                           "PATH=" + records.path + ":/usr/bin:/bin", "QOR_RECORD=" + Record()};
+    options.environment.insert(options.environment.end(), extra_environment.begin(),
+                               extra_environment.end());
+    options.ignore_interrupts = ignore_interrupts;
+    options.while_running = while_running;
+    options.timeout_ms = 15000;
+    return RunChild(options);
+  }
+
+  std::string Record() const { return records.path + "/record"; }
+  std::string In(const std::string& name) const { return directory + "/" + name; }
+
+  TempDir work;
+  TempDir records;        // the record, and the first (empty) PATH directory
+  std::string directory;  // the launcher's current directory
+  bool ignore_interrupts = false;
+  std::function<void(pid_t)> while_running;
+};
+
+TEST_F(LauncherRun, RenamesRunsWithQordiskAndRenamesBack) {
+  for (const char* name : {"plain", "name with blanks"}) {
+    SCOPED_TRACE(name);
+    directory = work.path + "/" + name;
+    ASSERT_EQ(mkdir(directory.c_str(), 0755), 0);
+    WriteFile(In("qorply.dat"), kRecorder, 0755);
+    WriteFile(In("qordisk.dat"), "disk");
+    std::remove(Record().c_str());
+
+    ChildResult result = Run();
+    EXPECT_TRUE(result.ExitedWith(0));
+    EXPECT_EQ(result.output, "");
+    EXPECT_EQ(ReadFile(Record()),
+              Recorded(In("qorply.exe"), directory, {"qordisk.dat", "qorply.exe"}));
+    EXPECT_EQ(ListDirectory(directory), (Names{"qordisk.dat", "qorply.dat"}));
+  }
+}
+
+TEST_F(LauncherRun, AComFileIsRunInsteadOfTheRenamedFile) {
+  WriteFile(In("QORPLY.COM"), kRecorder, 0755);
+  WriteFile(In("qorply.dat"), "#!/bin/sh\necho wrong program >> \"$QOR_RECORD\"\n", 0755);
+  ChildResult result = Run();
+  EXPECT_TRUE(result.ExitedWith(0));
+  EXPECT_EQ(result.output, "");
+  EXPECT_EQ(ReadFile(Record()),
+            Recorded(In("QORPLY.COM"), directory, {"QORPLY.COM", "qorply.exe"}));
+  EXPECT_EQ(ListDirectory(directory), (Names{"QORPLY.COM", "qorply.dat"}));
+}
+
+TEST_F(LauncherRun, ABatchFileRunsThroughTheInterpreterAsOneWordEvenWithBlanks) {
+  for (const char* name : {"plain", "name with blanks"}) {
+    SCOPED_TRACE(name);
+    directory = work.path + "/" + name;
+    ASSERT_EQ(mkdir(directory.c_str(), 0755), 0);
+    WriteFile(In("QORPLY.BAT"), kRecorder, 0644);  // not executable: only /bin/sh can run it
+    std::remove(Record().c_str());
+
+    ChildResult result = Run();
+    EXPECT_TRUE(result.ExitedWith(0));
+    // No qorply.dat: both renames fail in the interpreter, which says so.
+    EXPECT_EQ(result.output, "File not found - qorply.dat\r\nFile not found - qorply.exe\r\n");
+    EXPECT_EQ(ReadFile(Record()), Recorded(In("QORPLY.BAT"), directory, {"QORPLY.BAT"}));
+  }
+}
+
+TEST_F(LauncherRun, TheProgramsExitStatusAndTheLaunchersArgumentsChangeNothing) {
+  WriteFile(In("qorply.dat"), kRecorder, 0755);
+  ChildResult result = Run({"QOR_EXIT=3"}, {"other.dat", "/C", "two words"});
+  EXPECT_TRUE(result.ExitedWith(0));
+  EXPECT_EQ(result.output, "");
+  EXPECT_EQ(ReadFile(Record()), Recorded(In("qorply.exe"), directory, {"qorply.exe"}));
+  EXPECT_EQ(ListDirectory(directory), (Names{"qorply.dat"}));
+}
+
+TEST_F(LauncherRun, WithoutQorplyDatEachStepReportsAndTheStatusIsZero) {
+  WriteFile(In("qordisk.dat"), "disk");
+  ChildResult result = Run();
+  EXPECT_TRUE(result.ExitedWith(0));
+  EXPECT_EQ(result.output,
+            "File not found - qorply.dat\r\n"
+            "Bad command or file name\r\n"
+            "File not found - qorply.exe\r\n");
+  EXPECT_FALSE(Exists(Record()));
+  EXPECT_EQ(ListDirectory(directory), (Names{"qordisk.dat"}));
+}
+
+TEST_F(LauncherRun, AProgramFoundOnPathRunsInTheCurrentDirectory) {
+  WriteFile(records.path + "/qorply.exe", kRecorder, 0755);
+  WriteFile(In("qordisk.dat"), "disk");
+  ChildResult result = Run();
+  EXPECT_TRUE(result.ExitedWith(0));
+  EXPECT_EQ(result.output, "File not found - qorply.dat\r\nFile not found - qorply.exe\r\n");
+  EXPECT_EQ(ReadFile(Record()), Recorded(records.path + "/qorply.exe", directory, {"qordisk.dat"}));
+}
+
+// A Ctrl-C or Ctrl-\ at the terminal reaches the whole job: the program ends, the launcher
+// does not, and renames the file back.
+TEST_F(LauncherRun, AnInterruptEndsTheProgramButNotTheLauncher) {
+  for (int signal_number : {SIGINT, SIGQUIT}) {
+    SCOPED_TRACE(strsignal(signal_number));
+    std::remove(Record().c_str());
+    WriteFile(In("qorply.dat"), "#!/bin/sh\necho started >> \"$QOR_RECORD\"\nexec sleep 60\n",
+              0755);
+    bool sent = false;
+    while_running = [&](pid_t group) {
+      if (!sent && Exists(Record())) {
+        kill(-group, signal_number);
+        sent = true;
+      }
+    };
+    ChildResult result = Run();
+    EXPECT_TRUE(sent);
+    EXPECT_TRUE(result.ExitedWith(0)) << "timed out: " << result.timed_out;
+    EXPECT_EQ(result.output, "");
+    EXPECT_EQ(ListDirectory(directory), (Names{"qorply.dat"}));
+  }
+}
+
+// The program gets SIGINT with default handling, unless the launcher was itself started with
+// it ignored (a background job of a shell without job control).
+TEST_F(LauncherRun, TheProgramGetsTheInterruptHandlingTheLauncherWasStartedWith) {
+  for (bool ignored : {false, true}) {
+    SCOPED_TRACE(ignored ? "started ignored" : "started with default handling");
+    std::remove(Record().c_str());
+    WriteFile(In("qorply.dat"), "#!/bin/sh\nkill -INT $$\necho survived >> \"$QOR_RECORD\"\n",
+              0755);
+    ignore_interrupts = ignored;
+    ChildResult result = Run();
+    EXPECT_TRUE(result.ExitedWith(0));
+    EXPECT_EQ(ReadFile(Record()), ignored ? "survived\n" : "");
+    EXPECT_EQ(ListDirectory(directory), (Names{"qorply.dat"}));
+  }
+}
+
+}  // namespace

@@ -1,0 +1,37 @@
+// The one seam between the launcher and the operating system: the environment, the current
+// directory, directory listings, starting a program and waiting for it, and standard output.
+// launcher/launcher_system_posix.cc is the real thing; tests put a fake in its place.
+#pragma once
+
+#include <cstddef>
+
+struct LauncherSystem {
+  virtual ~LauncherSystem() = default;
+
+  // The environment strings NAME=value in order, ended by a null pointer. Every started program
+  // receives this same environment.
+  virtual char* const* Environment() = 0;
+
+  // The current directory as an absolute path; false when it cannot be had (removed, too long).
+  virtual bool CurrentDirectory(char* buffer, size_t capacity) = 0;
+
+  // One listing at a time: OpenDirectory, then NextDirectoryEntry until it gives nullptr, then
+  // CloseDirectory. A directory that cannot be read lists nothing (OpenDirectory gives false).
+  virtual bool OpenDirectory(const char* path) = 0;
+  virtual const char* NextDirectoryEntry() = 0;
+  virtual void CloseDirectory() = 0;
+
+  // Whether the path names a regular file, after following symbolic links.
+  virtual bool IsRegularFile(const char* path) = 0;
+
+  // Starts the program file at `path` with `arguments` (argument 0 first, ended by a null
+  // pointer) and waits until it has ended. A program that cannot be started starts nothing; the
+  // outcome is not reported either way.
+  virtual void StartAndWait(const char* path, char* const* arguments) = 0;
+
+  // Hands the bytes to standard output.
+  virtual void WriteOutput(const char* bytes, size_t count) = 0;
+};
+
+// The system the launcher runs on, set once by main (or by a test).
+extern LauncherSystem* System;

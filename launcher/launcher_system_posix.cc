@@ -1,0 +1,107 @@
+// The launcher on POSIX: environ, getcwd, opendir/readdir, stat, posix_spawn and waitpid, and
+// write(2) to standard output. No program is ever started through a shell.
+#include "launcher/launcher_system_posix.h"
+
+#include <dirent.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+extern char** environ;
+
+namespace {
+
+// The signals that a started program gets back with default handling, once IgnoreInterrupts
+// has run: SIGINT and SIGQUIT, except one the launcher itself found ignored (as system(3) does).
+sigset_t ChildDefaultSignals;
+bool InterruptsIgnored = false;
+
+struct PosixSystem final : LauncherSystem {
+  DIR* listing = nullptr;  // the directory being listed, if any
+
+  char* const* Environment() override {
+    static char* const kEmpty[] = {nullptr};
+    return environ != nullptr ? environ : kEmpty;
+  }
+
+  bool CurrentDirectory(char* buffer, size_t capacity) override {
+    return getcwd(buffer, capacity) != nullptr;
+  }
+
+  bool OpenDirectory(const char* path) override {
+    listing = opendir(path);
+    return listing != nullptr;
+  }
+
+  const char* NextDirectoryEntry() override {
+    if (listing == nullptr) return nullptr;
+    struct dirent* entry = readdir(listing);
+    return entry != nullptr ? entry->d_name : nullptr;
+  }
+
+  void CloseDirectory() override {
+    if (listing != nullptr) closedir(listing);
+    listing = nullptr;
+  }
+
+  bool IsRegularFile(const char* path) override {
+    struct stat status;
+    return stat(path, &status) == 0 && S_ISREG(status.st_mode);
+  }
+
+  void StartAndWait(const char* path, char* const* arguments) override {
+    posix_spawnattr_t attributes;
+    if (posix_spawnattr_init(&attributes) != 0) return;
+    if (InterruptsIgnored) {
+      posix_spawnattr_setsigdefault(&attributes, &ChildDefaultSignals);
+      posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+    }
+    pid_t child;
+    if (posix_spawn(&child, path, nullptr, &attributes, arguments, Environment()) == 0) {
+      int status;
+      while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+      }
+    }
+    posix_spawnattr_destroy(&attributes);
+  }
+
+  void WriteOutput(const char* bytes, size_t count) override {
+    while (count > 0) {
+      ssize_t written = write(STDOUT_FILENO, bytes, count);
+      if (written < 0) {
+        if (errno == EINTR) continue;
+        return;
+      }
+      bytes += written;
+      count -= size_t(written);
+    }
+  }
+};
+
+// A plain global, not a function-local static: no guard and no run-time set-up.
+PosixSystem ThePosixSystem;
+
+}  // namespace
+
+void IgnoreInterrupts() {
+  static const int kInterrupts[] = {SIGINT, SIGQUIT};
+  sigemptyset(&ChildDefaultSignals);
+  for (int signal_number : kInterrupts) {
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    struct sigaction previous;
+    if (sigaction(signal_number, &ignore, &previous) == 0 && previous.sa_handler != SIG_IGN) {
+      sigaddset(&ChildDefaultSignals, signal_number);
+    }
+  }
+  InterruptsIgnored = true;
+}
+
+LauncherSystem* PosixLauncherSystem() {
+  return &ThePosixSystem;
+}

@@ -1,0 +1,126 @@
+// Temporary directories and a child process runner that never hangs a test.
+#include "launcher/launcher_test_support.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+TempDir::TempDir() {
+  char pattern[] = "/tmp/qorrun-test-XXXXXX";
+  char* made = mkdtemp(pattern);
+  if (made == nullptr) std::abort();
+  path = std::filesystem::canonical(made).string();
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path, ignored);
+}
+
+void WriteFile(const std::string& path, const std::string& content, int mode) {
+  { std::ofstream(path, std::ios::binary) << content; }
+  chmod(path.c_str(), mode_t(mode));
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::stringstream content;
+  content << file.rdbuf();
+  return content.str();
+}
+
+bool Exists(const std::string& path) {
+  struct stat status;
+  return lstat(path.c_str(), &status) == 0;
+}
+
+std::vector<std::string> ListDirectory(const std::string& path) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(path)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+bool ChildResult::ExitedWith(int code) const {
+  return !timed_out && WIFEXITED(wait_status) && WEXITSTATUS(wait_status) == code;
+}
+
+namespace {
+
+std::vector<char*> Pointers(const std::vector<std::string>& strings) {
+  std::vector<char*> pointers;
+  for (const std::string& string : strings) pointers.push_back(const_cast<char*>(string.c_str()));
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+int64_t NowMs() {
+  struct timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+}  // namespace
+
+ChildResult RunChild(const ChildOptions& options) {
+  ChildResult result;
+  TempDir output_directory;  // outside the program's directory, so its listing stays clean
+  std::string output_path = output_directory.path + "/output";
+  // Everything the child needs is made before fork: the test binary may have threads.
+  std::vector<char*> arguments = Pointers(options.arguments);
+  std::vector<char*> environment = Pointers(options.environment);
+  int output = open(output_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (output < 0) std::abort();
+
+  pid_t child = fork();
+  if (child == 0) {
+    setpgid(0, 0);
+    if (chdir(options.directory.c_str()) != 0) _exit(126);
+    dup2(output, STDOUT_FILENO);
+    dup2(output, STDERR_FILENO);
+    // Dispositions survive exec: set the ones the test means, whatever the test runner had.
+    signal(SIGINT, options.ignore_interrupts ? SIG_IGN : SIG_DFL);
+    signal(SIGQUIT, options.ignore_interrupts ? SIG_IGN : SIG_DFL);
+    signal(SIGPIPE, SIG_DFL);
+    signal(SIGXFSZ, SIG_DFL);
+    struct rlimit no_core = {0, 0};  // a program ended by SIGQUIT leaves no core file
+    setrlimit(RLIMIT_CORE, &no_core);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    execve(arguments[0], arguments.data(), environment.data());
+    _exit(127);
+  }
+  close(output);
+  if (child < 0) std::abort();
+  setpgid(child, child);  // also here, so the group exists before while_running sends to it
+
+  int64_t deadline = NowMs() + options.timeout_ms;
+  while (true) {
+    pid_t ended = waitpid(child, &result.wait_status, WNOHANG);
+    if (ended == child) break;
+    if (NowMs() > deadline) {
+      kill(-child, SIGKILL);
+      waitpid(child, &result.wait_status, 0);
+      result.timed_out = true;
+      break;
+    }
+    if (options.while_running) options.while_running(child);
+    usleep(2000);
+  }
+  kill(-child, SIGKILL);  // anything the program left running in its group
+  result.output = ReadFile(output_path);
+  return result;
+}

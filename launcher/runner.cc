@@ -1,0 +1,205 @@
+// The runner's operations and the command list, over LauncherSystem. Fixed buffers only: the
+// launcher stays small while the programs it starts run.
+#include "launcher/runner.h"
+
+#include <cstring>
+
+#include "launcher/launcher_system.h"
+#include "launcher/name_match.h"
+
+LauncherSystem* System = nullptr;
+
+namespace {
+
+constexpr char kNotFoundMessage[] = "Bad command or file name\r\n";
+
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t';
+}
+
+// Writes the concatenation of the parts to `out`; false when it does not fit.
+bool Join(char* out, size_t capacity, const char* first, const char* second, const char* third = "",
+          const char* fourth = "") {
+  const char* parts[] = {first, second, third, fourth};
+  size_t used = 0;
+  for (const char* part : parts) {
+    size_t length = std::strlen(part);
+    if (used + length >= capacity) return false;
+    std::memcpy(out + used, part, length);
+    used += length;
+  }
+  out[used] = '\0';
+  return true;
+}
+
+bool AddTailBytes(CommandTail* tail, const char* word, size_t length) {
+  if (tail->count == kMaxTailWords || tail->length + length + 1 > sizeof tail->text) return false;
+  std::memcpy(tail->text + tail->length, word, length);
+  tail->length += length;
+  tail->text[tail->length++] = '\0';
+  tail->count++;
+  return true;
+}
+
+// The current directory with "/" at its end; false when the system cannot tell it.
+bool CurrentDirectoryWithSlash(char* directory, size_t capacity) {
+  if (!System->CurrentDirectory(directory, capacity - 1)) return false;
+  size_t length = std::strlen(directory);
+  if (length == 0 || directory[length - 1] != '/') {
+    directory[length] = '/';
+    directory[length + 1] = '\0';
+  }
+  return true;
+}
+
+}  // namespace
+
+bool AddTailWord(CommandTail* tail, const char* word) {
+  return AddTailBytes(tail, word, std::strlen(word));
+}
+
+bool AddTailWords(CommandTail* tail, const char* text) {
+  while (true) {
+    while (IsBlank(*text)) ++text;
+    if (*text == '\0') return true;
+    const char* start = text;
+    while (*text != '\0' && !IsBlank(*text)) ++text;
+    if (!AddTailBytes(tail, start, size_t(text - start))) return false;
+  }
+}
+
+const char* FindEnvValue(const char* name) {
+  size_t name_length = std::strlen(name);
+  for (char* const* string = System->Environment(); *string != nullptr; ++string) {
+    // The whole name and its "=": COMSPECX or PATHEXT must not stand for COMSPEC or PATH.
+    if (std::strncmp(*string, name, name_length) != 0 || (*string)[name_length] != '=') continue;
+    const char* value = *string + name_length + 1;
+    if (*value == '\0') return nullptr;
+    while (*value >= 1 && *value <= 31) ++value;
+    return value;
+  }
+  return nullptr;
+}
+
+bool GetPathEntry(int k, char* entry, size_t capacity) {
+  const char* path = FindEnvValue("PATH");
+  if (path == nullptr) return false;
+  int index = 0;
+  while (*path != '\0') {
+    const char* start = path;
+    while (*path != '\0' && *path != ':') ++path;
+    size_t length = size_t(path - start);
+    if (*path == ':') ++path;
+    // An empty entry would mean the current directory, which is searched first anyway.
+    if (length == 0 || length + 2 > capacity) continue;
+    if (++index < k) continue;
+    std::memcpy(entry, start, length);
+    if (entry[length - 1] != '/') entry[length++] = '/';
+    entry[length] = '\0';
+    return true;
+  }
+  return false;
+}
+
+bool FileExists(const char* full_name, char* found_name, size_t capacity) {
+  const char* wanted = std::strrchr(full_name, '/');
+  if (wanted == nullptr) return false;
+  ++wanted;
+  char directory[kFullNameCapacity];
+  size_t directory_length = size_t(wanted - full_name);
+  if (directory_length >= sizeof directory) return false;
+  std::memcpy(directory, full_name, directory_length);
+  directory[directory_length] = '\0';
+
+  // The entry chosen so far; every match has the wanted name's length.
+  char best[kFullNameCapacity];
+  bool have_best = false;
+  char path[kFullNameCapacity];
+  if (!System->OpenDirectory(directory)) return false;
+  while (const char* entry = System->NextDirectoryEntry()) {
+    if (!NamesEqualIgnoringCase(entry, wanted)) continue;
+    if (!IsBetterMatch(entry, have_best ? best : nullptr, wanted)) continue;
+    if (!Join(path, sizeof path, directory, entry) || !System->IsRegularFile(path)) continue;
+    std::strcpy(best, entry);
+    have_best = true;
+  }
+  System->CloseDirectory();
+  return have_best && Join(found_name, capacity, directory, best);
+}
+
+void LaunchProgram(const char* full_name, const CommandTail& tail) {
+  // posix_spawn takes char* const*; nothing writes through these.
+  char* arguments[kMaxTailWords + 2];
+  arguments[0] = const_cast<char*>(full_name);
+  char* word = const_cast<char*>(tail.text);
+  for (int i = 0; i < tail.count; ++i) {
+    arguments[i + 1] = word;
+    word += std::strlen(word) + 1;
+  }
+  arguments[tail.count + 1] = nullptr;
+  System->StartAndWait(full_name, arguments);
+}
+
+void RunWithInterpreter(const CommandTail& tail) {
+  const char* interpreter = FindEnvValue("COMSPEC");
+  if (interpreter == nullptr) return;
+  LaunchProgram(interpreter, tail);
+}
+
+namespace {
+
+// Runs name.COM, name.EXE or name.BAT from the directory (ending in "/"), the first that exists;
+// false when none does.
+bool RunFromDirectory(const char* directory, const char* name, const char* argument_text) {
+  static const char* const kExtensions[] = {"COM", "EXE", "BAT"};
+  char candidate[kFullNameCapacity];
+  char found[kFullNameCapacity];
+  for (const char* extension : kExtensions) {
+    if (!Join(candidate, sizeof candidate, directory, name, ".", extension) ||
+        !FileExists(candidate, found, sizeof found)) {
+      continue;
+    }
+    CommandTail tail;
+    if (std::strcmp(extension, "BAT") == 0) {
+      // The found name is one word of its own, whatever blanks it holds.
+      if (AddTailWord(&tail, "/C") && AddTailWord(&tail, found) &&
+          AddTailWords(&tail, argument_text)) {
+        RunWithInterpreter(tail);
+      }
+    } else if (AddTailWords(&tail, argument_text)) {
+      LaunchProgram(found, tail);
+    }
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void RunProgram(const char* name, const char* argument_text) {
+  char directory[kFullNameCapacity];
+  bool have_directory = CurrentDirectoryWithSlash(directory, sizeof directory);
+  for (int k = 1;; ++k) {
+    if (have_directory && RunFromDirectory(directory, name, argument_text)) return;
+    if (!GetPathEntry(k, directory, sizeof directory)) break;
+    have_directory = true;
+  }
+  PrintText(kNotFoundMessage);
+}
+
+void PrintText(const char* text) {
+  System->WriteOutput(text, std::strlen(text));
+}
+
+int CommandList() {
+  CommandTail rename;
+  AddTailWords(&rename, "/C RENAME qorply.dat qorply.exe");
+  RunWithInterpreter(rename);
+
+  RunProgram("QORPLY", " qordisk.dat");
+
+  CommandTail rename_back;
+  AddTailWords(&rename_back, "/C RENAME qorply.exe qorply.dat");
+  RunWithInterpreter(rename_back);
+  return 0;
+}

@@ -1,0 +1,66 @@
+// The failure report and the error numbers behind it.
+#include "form/failure.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+
+#include "tests/support/fake_form_system.h"
+
+namespace {
+
+TEST(FailureReport, ThreeDigitNumberAndUpperCaseHexLocation) {
+  struct Case {
+    int number;
+    Location location;
+    const char* report;
+  };
+  const Case cases[] = {
+      {101, kAtWriteAppFile, "Runtime error 101 at 0002:0020.\r\n"},
+      {3, kAtCreateAppFile, "Runtime error 003 at 0002:0010.\r\n"},
+      {5, kAtCloseAppFile, "Runtime error 005 at 0002:0030.\r\n"},
+      {42, {0xABCD, 0x00EF}, "Runtime error 042 at ABCD:00EF.\r\n"},
+      {162, {0xFFFF, 0x0000}, "Runtime error 162 at FFFF:0000.\r\n"},
+  };
+  for (const Case& c : cases) {
+    char report[40];
+    FormatFailureReport(c.number, c.location, report);
+    EXPECT_STREQ(report, c.report);
+  }
+}
+
+TEST(FailureReport, FailEndsTheRunWithTheNumberAsStatus) {
+  FakeFormSystem fake;
+  RunResult result = RunOnFake(fake, [] { Fail(150, kAtCreateAppFile); });
+  EXPECT_EQ(result.status, 150);
+  EXPECT_EQ(result.report, "Runtime error 150 at 0002:0010.\r\n");
+  EXPECT_TRUE(fake.terminal_output.empty());  // the report is not drawn through the console
+}
+
+TEST(DosErrorNumber, MapsEachErrnoOfTheTable) {
+  struct Case {
+    int errno_value;
+    int number;
+  };
+  const Case cases[] = {
+      {ENOENT, 2},   {ENOTDIR, 3},  {ENAMETOOLONG, 3}, {ELOOP, 3},   {EMFILE, 4},  {ENFILE, 4},
+      {EACCES, 5},   {EPERM, 5},    {EISDIR, 5},       {ETXTBSY, 5}, {EBADF, 6},   {ENOMEM, 8},
+      {ENOSPC, 101}, {EDQUOT, 101}, {EFBIG, 101},      {EROFS, 150}, {ENXIO, 152}, {ENODEV, 152},
+      {EINVAL, 162}, {EEXIST, 162}, {EAGAIN, 162},     {0, 162},
+  };
+  for (const Case& c : cases) {
+    for (FileOperation operation : {FileOperation::kOpen, FileOperation::kWrite,
+                                    FileOperation::kClose, FileOperation::kRead}) {
+      EXPECT_EQ(DosErrorNumber(c.errno_value, operation), c.number) << "errno " << c.errno_value;
+    }
+  }
+}
+
+TEST(DosErrorNumber, EioDependsOnTheDirection) {
+  EXPECT_EQ(DosErrorNumber(EIO, FileOperation::kWrite), 160);
+  EXPECT_EQ(DosErrorNumber(EIO, FileOperation::kClose), 160);  // a close writes back
+  EXPECT_EQ(DosErrorNumber(EIO, FileOperation::kRead), 161);
+}
+
+}  // namespace

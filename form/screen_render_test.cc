@@ -23,10 +23,36 @@ struct Size {
   int rounds;
 };
 
-// Hands what the model produced so far to the emulator.
-void Flush(VtermScreen& terminal) {
+// The first byte of the output that is neither text, nor BEL, BS, CR, LF, nor one of the
+// renderer's own sequences (CSI with digits and ';' ending in H, J or m): "" when there is none.
+// Anything else would let a typed or stored character act on the terminal.
+std::string ForeignControl(const std::string& bytes) {
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    unsigned char c = bytes[i];
+    if (c == 0x1B) {
+      size_t end = bytes.find_first_not_of("0123456789;", i + 2);
+      if (i + 1 < bytes.size() && bytes[i + 1] == '[' && end != std::string::npos &&
+          (bytes[end] == 'H' || bytes[end] == 'J' || bytes[end] == 'm')) {
+        i = end;
+        continue;
+      }
+    } else if (c >= 0x20 && c != 0x7F) {
+      continue;
+    } else if (c == 7 || c == 8 || c == 10 || c == 13) {
+      continue;
+    }
+    return "byte " + std::to_string(c) + " at " + std::to_string(i) + " in \"" +
+           EscapeBytes(bytes.substr(i > 20 ? i - 20 : 0, 40)) + "\"";
+  }
+  return "";
+}
+
+// Hands what the model produced so far to the emulator; "" or the foreign control byte found.
+std::string Flush(VtermScreen& terminal) {
+  std::string foreign = ForeignControl(ConsoleScreen.output);
   terminal.Feed(ConsoleScreen.output);
   ConsoleScreen.output.clear();
+  return foreign;
 }
 
 std::string CursorDifference(const VtermScreen& terminal) {
@@ -61,8 +87,10 @@ std::string FirstDifference(const VtermScreen& terminal) {
   return CursorDifference(terminal);
 }
 
-// One random console operation, applied to the model; its description goes into the log.
-void RandomOperation(std::mt19937& random, VtermScreen& terminal, std::vector<std::string>& log) {
+// One random console operation, applied to the model; its description goes into the log. The
+// result is what Flush found, for an operation that has to flush on its own.
+std::string RandomOperation(std::mt19937& random, VtermScreen& terminal,
+                            std::vector<std::string>& log) {
   const Screen& s = ConsoleScreen;
   auto pick = [&](int low, int high) {
     return std::uniform_int_distribution<int>(low, high)(random);
@@ -124,12 +152,14 @@ void RandomOperation(std::mt19937& random, VtermScreen& terminal, std::vector<st
   } else {
     // A stop and continue: the terminal layer gave the terminal back (colours reset, autowrap
     // on), the shell wrote on it, raw mode came back, and the form draws everything again.
-    Flush(terminal);
+    std::string foreign = Flush(terminal);
     terminal.Feed("\x1b[0m\x1b[?7h\r\n[1]+  Stopped  qorapp\r\n$ fg\r\n\x1b[?7l");
     ScreenRedraw();
-    std::snprintf(text, sizeof text, "stop, continue and redraw");
+    log.push_back("stop, continue and redraw");
+    return foreign;
   }
   log.push_back(text);
+  return "";
 }
 
 std::string LastOperations(const std::vector<std::string>& log) {
@@ -151,12 +181,14 @@ std::string RunRound(const Size& size, uint32_t seed) {
   constexpr int kOperations = 250;
   constexpr int kFullCompareEvery = 10;
   for (int i = 0; i < kOperations; ++i) {
-    RandomOperation(random, terminal, log);
-    Flush(terminal);
+    std::string difference = RandomOperation(random, terminal, log);
+    if (difference.empty()) difference = Flush(terminal);
     // The cursor after every operation, every cell now and then and at the end.
-    std::string difference = (i % kFullCompareEvery == 0 || i == kOperations - 1)
-                                 ? FirstDifference(terminal)
-                                 : CursorDifference(terminal);
+    if (difference.empty()) {
+      difference = (i % kFullCompareEvery == 0 || i == kOperations - 1)
+                       ? FirstDifference(terminal)
+                       : CursorDifference(terminal);
+    }
     if (!difference.empty()) {
       return difference + (true_colour ? " (true colour)" : "") + "\nlast operations:\n" +
              LastOperations(log) + "terminal:\n" + terminal.Dump();
@@ -198,8 +230,8 @@ TEST(ScreenRenderGlyphs, EveryByteInEveryColour) {
         if (code == 7 || code == 8 || code == 10 || code == 13) continue;
         ScreenWrite(uint8_t(code));
       }
-      Flush(terminal);
-      std::string difference = FirstDifference(terminal);
+      std::string difference = Flush(terminal);
+      if (difference.empty()) difference = FirstDifference(terminal);
       ASSERT_TRUE(difference.empty())
           << "ink " << ink << (true_colour ? " true colour: " : ": ") << difference;
     }

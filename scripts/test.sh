@@ -8,8 +8,10 @@ cd "$(dirname "$0")/.."
 # libpng-dev, zlib1g-dev and console-data (its code page 437 font default8x16) for qor_pictures;
 # groff-base and man-db for the manual pages' check.
 # clang and libclang-rt-14-dev (libFuzzer's runtime) for the fuzz targets.
+# strace, e2fsprogs (chattr), util-linux (setpriv, unshare) and mount for the file-system faults.
 packages=(cmake g++ make pkg-config libgtest-dev libgmock-dev libvterm-dev
-  libpng-dev zlib1g-dev console-data groff-base man-db clang libclang-rt-14-dev)
+  libpng-dev zlib1g-dev console-data groff-base man-db clang libclang-rt-14-dev
+  strace e2fsprogs util-linux mount)
 
 missing=()
 for package in "${packages[@]}"; do

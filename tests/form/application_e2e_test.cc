@@ -257,6 +257,10 @@ struct AliasName {
   std::string stored;  // in the alias row, code page 437
 };
 
+void PrintTo(const AliasName& alias, std::ostream* out) {
+  *out << alias.label;
+}
+
 class ShortAndSeparatorAliases : public testing::TestWithParam<AliasName> {};
 
 TEST_P(ShortAndSeparatorAliases, NameAFileInTheDirectory) {
@@ -387,5 +391,57 @@ TEST(ApplicationFileFaults, AReadOnlyFileSystemEndsTheRunWith150) {
   EXPECT_EQ(run.stdout_bytes, Report(150, "0002:0010"));
   EXPECT_EQ(ListDirectory(dir.path), std::vector<std::string>{});
 }
+
+// One system call on the file made to fail by strace, and what the run must end with.
+struct InjectedFault {
+  const char* label;
+  const char* injection;  // strace's -e inject=... on the file's path
+  int number;
+  const char* location;
+  size_t kept;  // bytes of the file left
+};
+
+void PrintTo(const InjectedFault& fault, std::ostream* out) {
+  *out << fault.label;
+}
+
+class InjectedFaults : public testing::TestWithParam<InjectedFault> {};
+
+TEST_P(InjectedFaults, EndTheRunWithTheirNumberAndTheFileAsFarAsItWasWritten) {
+  const InjectedFault& fault = GetParam();
+  if (!ShellSucceeds("strace -o /dev/null true")) GTEST_SKIP() << "strace cannot trace here";
+  TemporaryDirectory dir;
+  PtyOptions options;
+  options.directory = dir.path;
+  options.program = "/usr/bin/strace";
+  // The name as opened (relative) and as the open file's path (absolute).
+  options.arguments = {"-f",
+                       "-o",
+                       "/dev/null",
+                       "-P",
+                       "Ze-qor.APP",
+                       "-P",
+                       dir / "Ze-qor.APP",
+                       "-e",
+                       std::string("inject=") + fault.injection,
+                       QORAPP_PATH};
+  FormRun run = RunForm(options, kYesKeys);
+  EXPECT_EQ(run.end.status, fault.number) << Describe(run.end) << "\n" << run.screen;
+  EXPECT_EQ(run.stdout_bytes, Report(fault.number, fault.location));
+  EXPECT_EQ(EscapeBytes(ReadFileBytes(dir / "Ze-qor.APP")),
+            EscapeBytes(kYesFile.substr(0, fault.kept)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ApplicationFileFaults, InjectedFaults,
+    testing::Values(InjectedFault{"CreateNoHandle", "openat:error=EMFILE", 4, "0002:0010", 0},
+                    InjectedFault{"FirstWriteIo", "write:error=EIO", 160, "0002:0020", 0},
+                    InjectedFault{"ThirdWriteIo", "write:error=EIO:when=3", 160, "0002:0020", 256},
+                    InjectedFault{"WriteNoSpace", "write:error=ENOSPC:when=2", 101, "0002:0020",
+                                  128},
+                    InjectedFault{"CloseIo", "close:error=EIO", 160, "0002:0030", kYesFile.size()}),
+    [](const testing::TestParamInfo<InjectedFault>& info) {
+      return std::string(info.param.label);
+    });
 
 }  // namespace

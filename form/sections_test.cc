@@ -87,6 +87,36 @@ void ExpectCursorAt(int column, int row) {
   EXPECT_EQ(ConsoleScreen.cursor_row, row);
 }
 
+// A question waiting for its answer: its row, and the question line as the screen shows it.
+struct WaitingQuestion {
+  int row;
+  std::string prompt;  // UTF-8, the suffix's last blank included
+};
+
+// Ends a run at each question in turn (the script used up there) and checks that the question
+// line stands on its row, the cursor right behind its suffix, and nothing below it.
+void ExpectEachQuestionWaitsOnItsRow(const std::function<void()>& section,
+                                     const std::vector<std::string>& answers,
+                                     const std::vector<WaitingQuestion>& questions) {
+  ASSERT_EQ(answers.size(), questions.size());
+  for (size_t k = 0; k < questions.size(); ++k) {
+    const WaitingQuestion& question = questions[k];
+    SCOPED_TRACE(question.prompt);
+    FakeFormSystem fake;
+    for (size_t i = 0; i < k; ++i) fake.Type(answers[i] + "\r");
+    SectionRun run = RunSections(fake, section);
+    EXPECT_EQ(run.result.status, 255) << "the run ended at the waiting question";
+    std::string row = ScreenRowText(question.row);
+    EXPECT_EQ(row.substr(0, question.prompt.size()), question.prompt) << "row " << question.row;
+    EXPECT_EQ(ScreenRowTrimmed(question.row) + " ", question.prompt);
+    int cells = 0;
+    for (char c : question.prompt) cells += (uint8_t(c) & 0xC0) != 0x80;
+    ExpectCursorAt(cells + 1, question.row);
+    EXPECT_EQ(ConsoleScreen.ink, LightRed);
+    ExpectRowsBlank(question.row + 1, 25);
+  }
+}
+
 const std::string k70 = "Northern Lights BBS, open all night for callers at any speed0123456789";
 const std::string k60 = k70.substr(0, 60);
 
@@ -278,6 +308,22 @@ TEST(AskSysopInfo, QuestionsStandOnRows3To14) {
   ExpectCursorAt(1, 15);
 }
 
+TEST(AskSysopInfo, EachQuestionWaitsOnItsRowWithTheCursorBehindIt) {
+  std::vector<std::string> answers = {"y"};
+  answers.insert(answers.end(), kSysopDetails.begin(), kSysopDetails.end());
+  ExpectEachQuestionWaitsOnItsRow(AskSysopInfo, answers,
+                                  {{3, "  ■ Are you sysop [Y/N] ? : "},
+                                   {5, "  ■ BBS Name : "},
+                                   {7, "  ■ How many node [1,2,3...] ? : "},
+                                   {8, "  ■ Phone number of node 1 : "},
+                                   {9, "  ■ Your board's NET : "},
+                                   {10, "  ■ Your board's Mailer : "},
+                                   {11, "  ■ New user password : "},
+                                   {12, "  ■ Distro & HQ : "},
+                                   {13, "  ■ How many users : "},
+                                   {14, "  ■ HD Space [Megz] : "}});
+}
+
 TEST(AskSysopInfo, AWaitingQuestionShowsBulletLabelSuffixAndTheAnswerInItsColours) {
   // Stopped with "555" typed at the node phone question: the run ends there (script used up).
   FakeFormSystem fake;
@@ -405,6 +451,14 @@ TEST(AskOtherInfo, QuestionsStandOnTheirRowsOfAClearedScreen) {
   }
 }
 
+TEST(AskOtherInfo, EachQuestionWaitsOnItsRowWithTheCursorBehindIt) {
+  ExpectEachQuestionWaitsOnItsRow(AskOtherInfo, {"y", "C", "y", "QOR"},
+                                  {{3, "  ■ Do you Code [Y/N] ? : "},
+                                   {5, "  ■ What Language : "},
+                                   {7, "  ■ Are you in any group or association [Y/N] ? : "},
+                                   {9, "  ■ What is the name of this group : "}});
+}
+
 TEST(AskOtherInfo, AWaitingGroupQuestionShowsItsColours) {
   FakeFormSystem fake;
   TypeLines(fake, {"n"});
@@ -460,6 +514,16 @@ TEST(AskRoles, EachAnswerGivesItsVerdictInTableOrder) {
   TypeLines(fake, {"y", "n", "", "", "Yup", "nope", "y"});
   SectionRun run = RunSections(fake, AskRoles);
   EXPECT_EQ(run.file, RolesBlock({true, false, false, true, false, true}));
+}
+
+TEST(AskRoles, EachQuestionWaitsOnItsRowWithTheCursorBehindIt) {
+  ExpectEachQuestionWaitsOnItsRow(AskRoles, {"y", "n", "y", "n", "y", "n"},
+                                  {{11, "  ■ Courier (LD) [Y/N] ? : "},
+                                   {13, "  ■ Distribution Site [Y/N] ? : "},
+                                   {15, "  ■ Loaders / CoDeR [Y/N] ? : "},
+                                   {17, "  ■ ANSi Artist [Y/N] ? : "},
+                                   {19, "  ■ VGA/GiF Artist [Y/N] ? : "},
+                                   {21, "  ■ Scanning / Cracking (Pbx/Vmb) [Y/N] ? : "}});
 }
 
 TEST(AskRoles, TheNoticeAndTheQuestionsStandOnTheirRowsAndTheScreenIsClearedAtTheEnd) {

@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <termios.h>
 
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -265,6 +266,84 @@ TEST(ConsoleEndToEnd, NoControllingTerminalGivesError152) {
   EXPECT_EQ(out, "Runtime error 152 at 0001:0010.\r\n") << EscapeBytes(out);
   EXPECT_EQ(ListDirectory(directory), std::vector<std::string>{});
   RemoveDirectory(directory);
+}
+
+// A failure report goes to standard output after the terminal is given back: on the terminal at
+// the cursor, or into the file that standard output was redirected to.
+TEST(ConsoleEndToEnd, FailureReportAtTheCursorOrInTheRedirectedOutput) {
+  const std::string kFullName(40, 'x');
+  struct Case {
+    const char* fault;
+    bool directory_in_the_way;  // a directory of the file's name: EISDIR on create
+    long file_size_limit;       // a short write: a full disk
+    bool redirected;
+    std::string keys;                   // after the apply answer
+    std::vector<std::string> expected;  // rows from 10 on
+    const char* report;
+    int status;
+  };
+  const Case kCases[] = {
+      {"directory of the name",
+       true,
+       -1,
+       false,
+       "Zed\r",
+       {"  ■ Alias : Zed", "Runtime error 005 at 0002:0010.", ""},
+       "Runtime error 005 at 0002:0010.",
+       5},
+      {"directory, redirected",
+       true,
+       -1,
+       true,
+       "Zed\r",
+       {"  ■ Alias : Zed", "", ""},
+       "Runtime error 005 at 0002:0010.",
+       5},
+      // The file is written in pieces: the first one goes out with the full name.
+      {"file size limit",
+       false,
+       10,
+       false,
+       "Zed\r" + kFullName + "\r",
+       {"  ■ Alias : Zed", "", "  ■ Full Name : " + kFullName, "Runtime error 101 at 0002:0020.",
+        ""},
+       "Runtime error 101 at 0002:0020.",
+       101},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.fault);
+    std::string directory = MakeTemporaryDirectory();
+    if (c.directory_in_the_way) {
+      ASSERT_TRUE(std::filesystem::create_directory(directory + "/Ze-qor.APP"));
+    }
+    std::string elsewhere = MakeTemporaryDirectory();
+    std::string out_path = c.redirected ? elsewhere + "/out.txt" : "";
+    {
+      PtySession session;
+      StartAtApplyQuestion(session, PtyOptions{.directory = directory,
+                                               .stdout_path = out_path,
+                                               .file_size_limit = c.file_size_limit});
+      ASSERT_TRUE(session.Type("y\r"));
+      ASSERT_TRUE(session.WaitForText(10, "Alias : ")) << session.Describe();
+      ASSERT_TRUE(session.Type(c.keys));
+      ExitResult end = session.WaitForExit(kRunEnd);
+      EXPECT_EQ(end.status, c.status) << Describe(end) << "\n" << session.Describe();
+      EXPECT_TRUE(RowsAre(session.screen(), 10, c.expected));
+      if (c.redirected) {
+        EXPECT_EQ(ReadFileBytes(out_path), std::string(c.report) + "\r\n");
+      } else {
+        // Written after the terminal was given back (its own LF to CR LF translation may add a
+        // CR of its own).
+        const std::string& out = session.output();
+        size_t report_at = out.find(c.report);
+        EXPECT_NE(report_at, std::string::npos);
+        EXPECT_GT(report_at, out.rfind("\x1b[?7h")) << EscapeBytes(out.substr(out.size() - 80));
+      }
+      ExpectTerminalGivenBack(session);
+    }
+    RemoveDirectory(directory);
+    RemoveDirectory(elsewhere);
+  }
 }
 
 TEST(ConsoleEndToEnd, KeysTypedAheadAreKept) {

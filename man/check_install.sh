@@ -27,6 +27,10 @@ for page in qorapp qorrun; do
     fail "man -w $page with MANPATH=$prefix/share/man gives '$found'"
 done
 
+# qorcmd's page is the launcher's.
+qorcmd_page=$(MANPATH="$prefix/share/man" MANWIDTH=80 man qorcmd 2>&1)
+grep -q '^QORRUN(1)' <<<"$qorcmd_page" || fail "man qorcmd does not show qorrun(1): $qorcmd_page"
+
 # The installed interpreter does its work: a rename in a directory of its own.
 work=$prefix/work
 mkdir "$work" && echo data >"$work/qorply.dat"

@@ -24,7 +24,7 @@ for seeds in fuzz/corpus/*/; do
   mkdir -p "$work"
   echo "== fuzz $target for ${seconds}s"
   # -timeout: an input that takes this long counts as a hang, a fault like a crash.
-  if ! "$build/${target}_fuzzer" "$work" "$seeds" -max_total_time="$seconds" -timeout=10 \
+  if ! "$build/${target}_fuzzer" "$work" "$seeds" -max_total_time="$seconds" -timeout=10 -max_len=8192 \
       -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$build/crashes/$target-" \
       >"$build/$target.log" 2>&1; then
     tail -n 60 "$build/$target.log"

@@ -1,0 +1,99 @@
+// The POSIX launcher system against a real temporary directory.
+#include "launcher/launcher_system_posix.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "launcher/launcher_test_support.h"
+
+namespace {
+
+TEST(PosixLauncherSystem, OnlyRegularFilesCountAfterFollowingLinks) {
+  TempDir work;
+  const std::string d = work.path + "/";
+  WriteFile(d + "file", "x");
+  ASSERT_EQ(mkdir((d + "directory").c_str(), 0755), 0);
+  ASSERT_EQ(symlink("file", (d + "link to file").c_str()), 0);
+  ASSERT_EQ(symlink("directory", (d + "link to directory").c_str()), 0);
+  ASSERT_EQ(symlink("nowhere", (d + "dangling link").c_str()), 0);
+  ASSERT_EQ(mkfifo((d + "fifo").c_str(), 0644), 0);
+  struct Case {
+    const char* name;
+    bool regular;
+  };
+  LauncherSystem* system = PosixLauncherSystem();
+  for (Case test : {Case{"file", true}, Case{"link to file", true}, Case{"directory", false},
+                    Case{"link to directory", false}, Case{"dangling link", false},
+                    Case{"fifo", false}, Case{"missing", false}}) {
+    EXPECT_EQ(system->IsRegularFile((d + test.name).c_str()), test.regular) << test.name;
+  }
+}
+
+TEST(PosixLauncherSystem, ListsEveryNameOfADirectory) {
+  TempDir work;
+  WriteFile(work.path + "/QORPLY.EXE", "");
+  WriteFile(work.path + "/qorply.exe", "");
+  ASSERT_EQ(mkdir((work.path + "/sub dir").c_str(), 0755), 0);
+  LauncherSystem* system = PosixLauncherSystem();
+  ASSERT_TRUE(system->OpenDirectory((work.path + "/").c_str()));
+  std::vector<std::string> names;
+  while (const char* name = system->NextDirectoryEntry()) names.push_back(name);
+  system->CloseDirectory();
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{".", "..", "QORPLY.EXE", "qorply.exe", "sub dir"}));
+
+  EXPECT_FALSE(system->OpenDirectory((work.path + "/missing/").c_str()));
+  EXPECT_EQ(system->NextDirectoryEntry(), nullptr);
+}
+
+TEST(PosixLauncherSystem, StartsWithSeparateWordsAndWaitsForTheEnd) {
+  TempDir work;
+  std::string program = work.path + "/a program";
+  std::string record = work.path + "/record";
+  // The record is written only after a pause: it is complete when StartAndWait returns.
+  WriteFile(program,
+            "#!/bin/sh\nsleep 0.2\nfor word in \"$0\" \"$@\"; do echo \"[$word]\"; done > \"$1\"\n",
+            0755);
+  std::vector<std::string> words = {program, record, "two words", ""};
+  std::vector<char*> arguments;
+  for (std::string& word : words) arguments.push_back(word.data());
+  arguments.push_back(nullptr);
+  PosixLauncherSystem()->StartAndWait(program.c_str(), arguments.data());
+  EXPECT_EQ(ReadFile(record), "[" + program + "]\n[" + record + "]\n[two words]\n[]\n");
+}
+
+TEST(PosixLauncherSystem, AFileThatIsNoProgramStartsNothing) {
+  TempDir work;
+  std::string marker = work.path + "/marker";
+  std::string script = "#!/bin/sh\ntouch '" + marker + "'\n";
+  WriteFile(work.path + "/not executable", script, 0644);
+  WriteFile(work.path + "/no interpreter line", "touch '" + marker + "'\n", 0755);
+  for (std::string name : {"not executable", "no interpreter line", "missing"}) {
+    std::string path = work.path + "/" + name;
+    char* arguments[] = {path.data(), nullptr};
+    PosixLauncherSystem()->StartAndWait(path.c_str(), arguments);
+    EXPECT_FALSE(Exists(marker)) << name;
+  }
+}
+
+TEST(PosixLauncherSystem, TellsTheCurrentDirectoryWhenItFits) {
+  TempDir work;
+  char before[4096];
+  ASSERT_NE(getcwd(before, sizeof before), nullptr);
+  ASSERT_EQ(chdir(work.path.c_str()), 0);
+  char directory[4096];
+  bool told = PosixLauncherSystem()->CurrentDirectory(directory, sizeof directory);
+  char small[8];
+  bool told_small = PosixLauncherSystem()->CurrentDirectory(small, sizeof small);
+  ASSERT_EQ(chdir(before), 0);
+  ASSERT_TRUE(told);
+  EXPECT_EQ(directory, work.path);
+  EXPECT_FALSE(told_small);
+}
+
+}  // namespace

@@ -23,20 +23,24 @@
 
 #include "tests/support/vterm_screen.h"
 
-using std::chrono_literals::operator""ms;
-
 inline constexpr std::chrono::milliseconds kDefaultWait = std::chrono::milliseconds(5000);
 
 struct PtyOptions {
-  std::string program = {};                 // empty: the qorapp built with the tests
-  std::vector<std::string> arguments = {};  // argv[1] on; argv[0] is the program
-  std::vector<std::string> environment =
-      {};                        // NAME=value added to TERM=xterm-256color, LC_ALL=C.UTF-8
-  std::string directory = {};    // working directory; empty: a fresh temporary one
-  std::string stdin_path = {};   // standard input from this file; empty: the terminal
-  std::string stdout_path = {};  // standard output to this file; empty: the terminal
-  std::string typed_ahead = {};  // keys on the terminal before the program starts (still cooked)
-  long file_size_limit = -1;     // RLIMIT_FSIZE in bytes (SIGXFSZ ignored); -1: none
+  // The binary; empty runs the qorapp built with the tests.
+  std::string program = {};
+  // argv[1] on; argv[0] is the program.
+  std::vector<std::string> arguments = {};
+  // NAME=value, added to (or replacing) TERM=xterm-256color and LC_ALL=C.UTF-8.
+  std::vector<std::string> environment = {};
+  // The working directory; empty: a fresh temporary one, removed with the session.
+  std::string directory = {};
+  // Standard input and output from and to these files; empty: the terminal.
+  std::string stdin_path = {};
+  std::string stdout_path = {};
+  // Keys on the terminal before the program starts, while it is still cooked (and echoes).
+  std::string typed_ahead = {};
+  // RLIMIT_FSIZE in bytes, with SIGXFSZ ignored (a short write instead); -1: no limit.
+  long file_size_limit = -1;
   int columns = 80;
   int rows = 25;
 };
@@ -48,9 +52,6 @@ struct ExitResult {
   bool timed_out = false;  // it did not end in time and was killed
 };
 std::string Describe(const ExitResult& end);
-
-ExitResult RunProgramWithoutTerminal(const PtyOptions& options, std::string* out,
-                                     std::chrono::milliseconds timeout);
 
 class PtySession {
  public:
@@ -142,6 +143,8 @@ class PtySession {
 // Runs a program with no controlling terminal at all (a new session, standard input /dev/null,
 // standard output a pipe), as from a daemon or a cron job. What it wrote to standard output is
 // returned in *out. options.directory must be given; sizes and stdout_path are not used.
+ExitResult RunProgramWithoutTerminal(const PtyOptions& options, std::string* out,
+                                     std::chrono::milliseconds timeout);
 inline ExitResult RunWithoutTerminal(PtyOptions options, std::string* out,
                                      std::chrono::milliseconds timeout = kDefaultWait) {
 #ifdef QORAPP_PATH

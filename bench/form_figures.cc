@@ -50,47 +50,59 @@ double TimeOneEcho(PtyChild* child, char key) {
   return Microseconds(NowNanoseconds() - start);
 }
 
-bool MeasureEchoSession(const Candidate& candidate, int keys, EchoSamples* samples) {
-  PtyChild child;
-  bool ok =
-      StartOnPty(candidate.argv, &child) && ReadUntil(&child, candidate.ready, 0, kStartTimeoutMs);
-  // A few keys first, so that every program has taken its first key (and set its colour).
-  for (int i = 0; ok && i < 3; ++i) ok = TimeOneEcho(&child, 'x') >= 0;
-  ReadFor(&child, 20);
-  for (int i = 0; ok && i < keys; ++i) {
-    double taken = TimeOneEcho(&child, char('a' + i % 26));
-    ok = taken >= 0;
-    samples->back_to_back.push_back(taken);
+// All candidates run at once, each on its own pty, and take their keys in turn (a new order for
+// every key), so that a slow moment of the machine falls on all of them alike.
+bool MeasureEchoRound(const std::vector<Candidate>& candidates, int back_to_back_keys,
+                      int spaced_keys, int round, std::vector<EchoSamples>* samples) {
+  size_t n = candidates.size();
+  std::vector<PtyChild> children(n);
+  bool ok = true;
+  for (size_t i = 0; ok && i < n; ++i) {
+    ok = StartOnPty(candidates[i].argv, &children[i]) &&
+         ReadUntil(&children[i], candidates[i].ready, 0, kStartTimeoutMs);
+    // A few keys first, so that every program has taken its first key (and set its colour).
+    for (int k = 0; ok && k < 3; ++k) ok = TimeOneEcho(&children[i], 'x') >= 0;
   }
-  for (int i = 0; ok && i < keys; ++i) {
-    Pause(10);
-    double taken = TimeOneEcho(&child, char('a' + i % 26));
-    ok = taken >= 0;
-    samples->spaced.push_back(taken);
+  for (PtyChild& child : children) ReadFor(&child, 10);
+  for (int spaced = 0; ok && spaced < 2; ++spaced) {
+    int keys = spaced ? spaced_keys : back_to_back_keys;
+    for (int key = 0; ok && key < keys; ++key) {
+      for (size_t k = 0; ok && k < n; ++k) {
+        size_t i = (k + size_t(key + round)) % n;
+        if (spaced) Pause(10);
+        double taken = TimeOneEcho(&children[i], char('a' + key % 26));
+        ok = taken >= 0;
+        (spaced ? (*samples)[i].spaced : (*samples)[i].back_to_back).push_back(taken);
+      }
+    }
   }
-  StopChild(&child);
+  for (PtyChild& child : children) StopChild(&child);
   return ok;
 }
 
 void MeasureEcho(const Settings& settings, Report* report) {
   std::vector<Candidate> candidates = {
       {"C raw echo (floor)", {settings.tools + "/floor_echo"}, "> "},
+      {"  the floor again (noise check)", {settings.tools + "/floor_echo"}, "> "},
       {"readline (bash read -e)", {"/bin/bash", "--norc", "-c", "read -e x"}, "\x1b[?2004h"},
   };
   for (const Candidate& c : QorappCandidates(settings)) candidates.push_back(c);
-  size_t n = candidates.size();
-  std::vector<EchoSamples> samples(n);
-  int rounds = settings.quick ? 4 : settings.rounds;
+  std::vector<EchoSamples> samples(candidates.size());
+  // Which processors a round's programs land on biases the whole round, so rounds count more
+  // than keys; spaced keys take 10 ms each, so only every third round has them.
+  int rounds = settings.quick ? 6 : settings.rounds * 3;
   for (int round = 0; round < rounds; ++round) {
-    for (size_t k = 0; k < n; ++k) {
-      size_t i = (k + size_t(round)) % n;  // a new order each round
-      EchoSamples session;
-      if (MeasureEchoSession(candidates[i], 20, &session)) {
-        samples[i].back_to_back.insert(samples[i].back_to_back.end(), session.back_to_back.begin(),
-                                       session.back_to_back.end());
-        samples[i].spaced.insert(samples[i].spaced.end(), session.spaced.begin(),
-                                 session.spaced.end());
-      }
+    std::vector<EchoSamples> this_round(candidates.size());
+    if (!MeasureEchoRound(candidates, 20, round % 3 == 0 ? 20 : 0, round, &this_round)) {
+      report->notes.push_back("an echo round failed and was left out");
+      continue;
+    }
+    for (size_t i = 0; i < candidates.size(); ++i) {
+      samples[i].back_to_back.insert(samples[i].back_to_back.end(),
+                                     this_round[i].back_to_back.begin(),
+                                     this_round[i].back_to_back.end());
+      samples[i].spaced.insert(samples[i].spaced.end(), this_round[i].spaced.begin(),
+                               this_round[i].spaced.end());
     }
   }
   std::vector<std::vector<double>> back_to_back, spaced;
@@ -125,6 +137,7 @@ std::string FirstScreenTail(const Candidate& candidate) {
 void MeasureFirstScreen(const Settings& settings, Report* report) {
   std::vector<Candidate> candidates = {
       {"C coloured screen (floor)", {settings.tools + "/floor_screen"}, kApplyQuestion},
+      {"  the floor again (noise check)", {settings.tools + "/floor_screen"}, kApplyQuestion},
       {"dialog --yesno",
        {"/usr/bin/dialog", "--yesno", "Apply To QOR [Y/N] ?", "7", "40"},
        "Apply To QOR"},

@@ -11,6 +11,7 @@
 
 namespace {
 
+constexpr char kQorrunName[] = "qorrun (COMSPEC=qorcmd)";
 constexpr char kShellJob[] =
     "mv qorply.dat qorply.exe; ./qorply.exe qordisk.dat; mv qorply.exe qorply.dat";
 
@@ -60,8 +61,9 @@ void MeasureLauncherFigures(const Settings& settings, Report* report) {
   }
   std::vector<Candidate> candidates = {
       {"C rename/spawn/rename (floor)", {settings.tools + "/floor_launch"}, ""},
+      {"  the floor again (noise check)", {settings.tools + "/floor_launch"}, ""},
       {"sh -c \"mv; run; mv\"", {"/bin/sh", "-c", kShellJob}, ""},
-      {"qorrun (COMSPEC=qorcmd)", {settings.qorrun}, ""},
+      {kQorrunName, {settings.qorrun}, ""},
   };
   std::vector<std::string> environment = {"PATH=/usr/bin:/bin", "COMSPEC=" + settings.qorcmd};
   size_t n = candidates.size();
@@ -113,7 +115,7 @@ void MeasureLauncherFigures(const Settings& settings, Report* report) {
   };
   for (Target target :
        {Target{"launcher job", "at most 1.5", 1.5}, Target{"launcher VmHWM", "at most 1.0", 1.0}}) {
-    const Row* row = FindRow(*report, target.figure, candidates[2].name);
+    const Row* row = FindRow(*report, target.figure, kQorrunName);
     Verdict verdict{std::string(target.figure) + ": " + target.text, false, "not measured"};
     if (row != nullptr && row->ratio > 0) {
       char detail[64];

@@ -53,9 +53,12 @@ void StartAtApplyQuestion(PtySession& session, PtyOptions options = {}) {
   ASSERT_TRUE(session.WaitForText(8, kApplyPrompt)) << session.Describe();
 }
 
-TEST(ConsoleEndToEnd, OpeningScreenCellByCell) {
+void CheckOpeningScreen(const std::string& colour_term) {
   PtySession session;
-  StartAtApplyQuestion(session);
+  StartAtApplyQuestion(session, PtyOptions{.environment = {"COLORTERM=" + colour_term}});
+  bool true_colour = !colour_term.empty();
+  EXPECT_EQ(session.output().find("\x1b[38;2;") != std::string::npos, true_colour);
+  EXPECT_EQ(session.output().find("\x1b[96m") != std::string::npos, !true_colour);
   const VtermScreen& screen = session.screen();
   EXPECT_TRUE(RowsAre(screen, 1,
                       {"", "", "", "", "  QOR Application", "  ───────────────", "",
@@ -84,6 +87,15 @@ TEST(ConsoleEndToEnd, OpeningScreenCellByCell) {
   EXPECT_EQ(screen.CursorColumn(), 30);
   ASSERT_TRUE(session.Type("\r"));
   EXPECT_EQ(session.WaitForExit(kRunEnd).status, 0);
+}
+
+// The same screen in the 16 ANSI colours and, where the terminal says it takes them, in the
+// exact VGA colours.
+TEST(ConsoleEndToEnd, OpeningScreenCellByCell) {
+  for (const char* colour_term : {"", "truecolor", "24bit"}) {
+    SCOPED_TRACE(std::string("COLORTERM=") + colour_term);
+    CheckOpeningScreen(colour_term);
+  }
 }
 
 TEST(ConsoleEndToEnd, RawModeWhileTheFormRuns) {

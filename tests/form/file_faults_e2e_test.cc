@@ -4,6 +4,7 @@
 // exactly the bytes the disk took before.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <tuple>
 
@@ -27,6 +28,10 @@ struct DiskLimit {
   long boundary;
   long past;
 };
+
+void PrintTo(const DiskLimit& limit, std::ostream* out) {
+  *out << limit.boundary << " + " << limit.past << " bytes";
+}
 
 std::vector<DiskLimit> Limits() {
   std::vector<DiskLimit> limits;

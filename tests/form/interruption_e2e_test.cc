@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <ostream>
 #include <string>
 #include <tuple>
 
@@ -25,6 +26,10 @@ const char* WayName(Way way) {
       return "Hangup";
   }
   return "";
+}
+
+void PrintTo(Way way, std::ostream* out) {
+  *out << WayName(way);
 }
 
 // Step numbers count the questions of the dialogue; one past the last is the credit scroller.

@@ -17,6 +17,7 @@ void AddRows(Report* report, const std::string& figure, const std::string& unit,
   double baseline = -1;
   for (size_t i = 0; i < candidates.size(); ++i) {
     Row row;
+    row.group = figure;
     row.figure = figure;
     row.candidate = candidates[i].name;
     row.summary = Summarize(samples[i]);
@@ -39,10 +40,10 @@ namespace {
 void PrintReport(const Report& report, FILE* out) {
   std::fprintf(out, "%-30s %-32s %12s %12s %-6s %6s %7s\n", "figure", "candidate", "median", "p99",
                "unit", "n", "ratio");
-  std::string last_figure;
+  std::string last_group;
   for (const Row& row : report.rows) {
-    if (row.figure != last_figure && !last_figure.empty()) std::fprintf(out, "\n");
-    last_figure = row.figure;
+    if (row.group != last_group && !last_group.empty()) std::fprintf(out, "\n");
+    last_group = row.group;
     char ratio[16] = "-";
     if (row.ratio > 0) std::snprintf(ratio, sizeof ratio, "%.2f", row.ratio);
     if (row.summary.count == 0) {

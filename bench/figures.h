@@ -15,6 +15,7 @@ struct Candidate {
 
 // One line of the table: a candidate's samples for a figure, and its ratio to the baseline.
 struct Row {
+  std::string group;  // rows of one group are printed together
   std::string figure;
   std::string candidate;
   Summary summary;

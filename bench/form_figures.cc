@@ -202,6 +202,7 @@ void MeasureEchoBytes(const Settings& settings, Report* report) {
       }
       if (!ok) break;
       Row row;
+      row.group = "bytes per key";
       row.figure = key.name;
       row.candidate = candidate.name;
       row.summary = Summarize(counts);

@@ -8,7 +8,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(bash dialog whiptail valgrind cmake g++ gcc libc6-dev binutils)
+# musl-tools: where musl is installed, the launcher's build links its interpreter against it.
+packages=(bash dialog whiptail valgrind cmake g++ gcc libc6-dev binutils musl-tools)
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||

@@ -206,15 +206,18 @@ TEST(ConsoleEndToEnd, StopAndContinueGiveTheTerminalBackAndRedraw) {
   ASSERT_TRUE(session.Type("ye"));
   ASSERT_TRUE(session.WaitForText(8, ": ye")) << session.Describe();
   session.SendSignal(SIGTSTP);
+  ASSERT_TRUE(session.WaitForStop()) << session.Describe();
   // While stopped the terminal is the shell's again.
-  ASSERT_TRUE(session.WaitUntil([&](const VtermScreen&) {
-    return SameSettings(session.CurrentSettings(), session.settings_before());
-  })) << DescribeSettings(session.CurrentSettings());
+  EXPECT_TRUE(SameSettings(session.CurrentSettings(), session.settings_before()))
+      << DescribeSettings(session.CurrentSettings());
   EXPECT_GT(session.output().rfind("\x1b[?7h"), session.output().rfind("\x1b[?7l"));
   // The shell clears the screen meanwhile; on continue the form draws it all again.
   session.FeedScreen("\x1b[0m\x1b[2J\x1b[H$ fg\r\n");
   session.SendSignal(SIGCONT);
-  ASSERT_TRUE(session.WaitForText(8, "  ■ Apply To QOR [Y/N] ? : ye")) << session.Describe();
+  // Drawn row by row, then the cursor goes back behind the answer.
+  ASSERT_TRUE(session.WaitUntil([](const VtermScreen& s) {
+    return s.RowContains(8, "  ■ Apply To QOR [Y/N] ? : ye") && s.CursorRow() == 8;
+  })) << session.Describe();
   EXPECT_TRUE(RowsAre(session.screen(), 1,
                       {"", "", "", "", "  QOR Application", "  ───────────────", "",
                        "  ■ Apply To QOR [Y/N] ? : ye"}));
@@ -227,6 +230,25 @@ TEST(ConsoleEndToEnd, StopAndContinueGiveTheTerminalBackAndRedraw) {
   EXPECT_TRUE(session.WaitForText(10, "Alias : ")) << session.Describe();
   ASSERT_TRUE(session.Type("\x1c"));
   EXPECT_EQ(session.WaitForExit(kRunEnd).status, 255);
+  ExpectTerminalGivenBack(session);
+}
+
+TEST(ConsoleEndToEnd, StopAndContinueDuringTheCreditsRedrawToo) {
+  PtySession session;
+  StartAtApplyQuestion(session);
+  ASSERT_TRUE(session.Type("n\r"));
+  ASSERT_TRUE(session.WaitForText(3, "Coded")) << session.Describe();
+  session.SendSignal(SIGTSTP);
+  ASSERT_TRUE(session.WaitForStop()) << session.Describe();
+  EXPECT_TRUE(SameSettings(session.CurrentSettings(), session.settings_before()))
+      << DescribeSettings(session.CurrentSettings());
+  session.FeedScreen("\x1b[0m\r\n\r\n[1]+  Stopped    qorapp\r\n$ fg\r\n");
+  session.SendSignal(SIGCONT);
+  ExitResult end = session.WaitForExit(kRunEnd);
+  EXPECT_EQ(end.status, 0) << Describe(end);
+  std::vector<std::string> expected(25, "");
+  expected[2] = kCreditLine;
+  EXPECT_TRUE(RowsAre(session.screen(), 1, expected));
   ExpectTerminalGivenBack(session);
 }
 

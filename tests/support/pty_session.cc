@@ -281,6 +281,23 @@ void PtySession::SendSignal(int signal_number) {
   if (pid_ > 0 && !reaped_) kill(pid_, signal_number);
 }
 
+bool PtySession::WaitForStop(std::chrono::milliseconds timeout) {
+  Clock::time_point deadline = Clock::now() + timeout;
+  while (!reaped_) {
+    int status;
+    pid_t done = waitpid(pid_, &status, WNOHANG | WUNTRACED);
+    if (done == pid_) {
+      if (WIFSTOPPED(status)) return true;
+      reaped_ = true;
+      exit_ = FromWaitStatus(status);
+      return false;
+    }
+    if (Clock::now() >= deadline) return false;
+    if (!Pump(std::min(RemainingMs(deadline), 5))) usleep(1000);
+  }
+  return false;
+}
+
 void PtySession::CloseMaster() {
   if (master_ >= 0) close(master_);
   master_ = -1;

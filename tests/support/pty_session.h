@@ -82,6 +82,9 @@ class PtySession {
   void ReadFor(std::chrono::milliseconds period);
 
   void SendSignal(int signal_number);
+  // Reads until the program has stopped (SIGTSTP, SIGSTOP), as a shell sees it before it may
+  // send SIGCONT; false on timeout or when it ended instead.
+  bool WaitForStop(std::chrono::milliseconds timeout = kDefaultWait);
   // Closes the terminal's master side: the program sees a hangup.
   void CloseMaster();
   // Waits for the program to end, reading its output to the last byte; on timeout it is killed.

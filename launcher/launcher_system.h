@@ -3,11 +3,9 @@
 // launcher/launcher_system_posix.cc is the real thing; tests put a fake in its place.
 #pragma once
 
-#include <cstddef>
+#include <stddef.h>
 
 struct LauncherSystem {
-  virtual ~LauncherSystem() = default;
-
   // The environment strings NAME=value in order, ended by a null pointer. Every started program
   // receives this same environment.
   virtual char* const* Environment() = 0;
@@ -31,6 +29,11 @@ struct LauncherSystem {
 
   // Hands the bytes to standard output.
   virtual void WriteOutput(const char* bytes, size_t count) = 0;
+
+ protected:
+  // Never deleted through this interface: no virtual destructor, so that the programs need
+  // nothing of the C++ runtime (see launcher/CMakeLists.txt).
+  ~LauncherSystem() = default;
 };
 
 // The system the launcher runs on, set once by main (or by a test).

@@ -1,7 +1,7 @@
 // ASCII case folding for file names, and the rule that picks one of several matching names.
 #include "launcher/name_match.h"
 
-#include <cstring>
+#include <string.h>  // a C header: the interpreter may use another C library
 
 namespace {
 
@@ -20,7 +20,7 @@ bool NamesEqualIgnoringCase(const char* a, const char* b) {
 
 bool IsBetterMatch(const char* name, const char* best, const char* wanted) {
   if (best == nullptr) return true;
-  if (std::strcmp(best, wanted) == 0) return false;
-  if (std::strcmp(name, wanted) == 0) return true;
-  return std::strcmp(name, best) < 0;  // strcmp compares bytes as unsigned char
+  if (strcmp(best, wanted) == 0) return false;
+  if (strcmp(name, wanted) == 0) return true;
+  return strcmp(name, best) < 0;  // strcmp compares bytes as unsigned char
 }

@@ -2,7 +2,7 @@
 // launcher stays small while the programs it starts run.
 #include "launcher/runner.h"
 
-#include <cstring>
+#include <string.h>
 
 #include "launcher/launcher_system.h"
 #include "launcher/name_match.h"
@@ -23,9 +23,9 @@ bool Join(char* out, size_t capacity, const char* first, const char* second, con
   const char* parts[] = {first, second, third, fourth};
   size_t used = 0;
   for (const char* part : parts) {
-    size_t length = std::strlen(part);
+    size_t length = strlen(part);
     if (used + length >= capacity) return false;
-    std::memcpy(out + used, part, length);
+    memcpy(out + used, part, length);
     used += length;
   }
   out[used] = '\0';
@@ -34,7 +34,7 @@ bool Join(char* out, size_t capacity, const char* first, const char* second, con
 
 bool AddTailBytes(CommandTail* tail, const char* word, size_t length) {
   if (tail->count == kMaxTailWords || tail->length + length + 1 > sizeof tail->text) return false;
-  std::memcpy(tail->text + tail->length, word, length);
+  memcpy(tail->text + tail->length, word, length);
   tail->length += length;
   tail->text[tail->length++] = '\0';
   tail->count++;
@@ -44,7 +44,7 @@ bool AddTailBytes(CommandTail* tail, const char* word, size_t length) {
 // The current directory with "/" at its end; false when the system cannot tell it.
 bool CurrentDirectoryWithSlash(char* directory, size_t capacity) {
   if (!System->CurrentDirectory(directory, capacity - 1)) return false;
-  size_t length = std::strlen(directory);
+  size_t length = strlen(directory);
   if (length == 0 || directory[length - 1] != '/') {
     directory[length] = '/';
     directory[length + 1] = '\0';
@@ -55,7 +55,7 @@ bool CurrentDirectoryWithSlash(char* directory, size_t capacity) {
 }  // namespace
 
 bool AddTailWord(CommandTail* tail, const char* word) {
-  return AddTailBytes(tail, word, std::strlen(word));
+  return AddTailBytes(tail, word, strlen(word));
 }
 
 bool AddTailWords(CommandTail* tail, const char* text) {
@@ -69,10 +69,10 @@ bool AddTailWords(CommandTail* tail, const char* text) {
 }
 
 const char* FindEnvValue(const char* name) {
-  size_t name_length = std::strlen(name);
+  size_t name_length = strlen(name);
   for (char* const* string = System->Environment(); *string != nullptr; ++string) {
     // The whole name and its "=": COMSPECX or PATHEXT must not stand for COMSPEC or PATH.
-    if (std::strncmp(*string, name, name_length) != 0 || (*string)[name_length] != '=') continue;
+    if (strncmp(*string, name, name_length) != 0 || (*string)[name_length] != '=') continue;
     const char* value = *string + name_length + 1;
     if (*value == '\0') return nullptr;
     while (*value >= 1 && *value <= 31) ++value;
@@ -93,7 +93,7 @@ bool GetPathEntry(int k, char* entry, size_t capacity) {
     // An empty entry would mean the current directory, which is searched first anyway.
     if (length == 0 || length + 2 > capacity) continue;
     if (++index < k) continue;
-    std::memcpy(entry, start, length);
+    memcpy(entry, start, length);
     if (entry[length - 1] != '/') entry[length++] = '/';
     entry[length] = '\0';
     return true;
@@ -102,13 +102,13 @@ bool GetPathEntry(int k, char* entry, size_t capacity) {
 }
 
 bool FileExists(const char* full_name, char* found_name, size_t capacity) {
-  const char* wanted = std::strrchr(full_name, '/');
+  const char* wanted = strrchr(full_name, '/');
   if (wanted == nullptr) return false;
   ++wanted;
   char directory[kFullNameCapacity];
   size_t directory_length = size_t(wanted - full_name);
   if (directory_length >= sizeof directory) return false;
-  std::memcpy(directory, full_name, directory_length);
+  memcpy(directory, full_name, directory_length);
   directory[directory_length] = '\0';
 
   // The entry chosen so far; every match has the wanted name's length.
@@ -120,7 +120,7 @@ bool FileExists(const char* full_name, char* found_name, size_t capacity) {
     if (!NamesEqualIgnoringCase(entry, wanted)) continue;
     if (!IsBetterMatch(entry, have_best ? best : nullptr, wanted)) continue;
     if (!Join(path, sizeof path, directory, entry) || !System->IsRegularFile(path)) continue;
-    std::strcpy(best, entry);
+    strcpy(best, entry);
     have_best = true;
   }
   System->CloseDirectory();
@@ -134,7 +134,7 @@ void LaunchProgram(const char* full_name, const CommandTail& tail) {
   char* word = const_cast<char*>(tail.text);
   for (int i = 0; i < tail.count; ++i) {
     arguments[i + 1] = word;
-    word += std::strlen(word) + 1;
+    word += strlen(word) + 1;
   }
   arguments[tail.count + 1] = nullptr;
   System->StartAndWait(full_name, arguments);
@@ -160,7 +160,7 @@ bool RunFromDirectory(const char* directory, const char* name, const char* argum
       continue;
     }
     CommandTail tail;
-    if (std::strcmp(extension, "BAT") == 0) {
+    if (strcmp(extension, "BAT") == 0) {
       // The found name is one word of its own, whatever blanks it holds.
       if (AddTailWord(&tail, "/C") && AddTailWord(&tail, found) &&
           AddTailWords(&tail, argument_text)) {
@@ -188,7 +188,7 @@ void RunProgram(const char* name, const char* argument_text) {
 }
 
 void PrintText(const char* text) {
-  System->WriteOutput(text, std::strlen(text));
+  System->WriteOutput(text, strlen(text));
 }
 
 int CommandList() {

@@ -2,7 +2,7 @@
 // through the command interpreter, and the fixed list of commands the launcher carries out.
 #pragma once
 
-#include <cstddef>
+#include <stddef.h>
 
 // Room for one full file name (a path of this system), with its zero byte.
 inline constexpr size_t kFullNameCapacity = 4096;

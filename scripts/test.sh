@@ -9,9 +9,10 @@ cd "$(dirname "$0")/.."
 # groff-base and man-db for the manual pages' check.
 # clang and libclang-rt-14-dev (libFuzzer's runtime) for the fuzz targets.
 # strace, e2fsprogs (chattr), util-linux (setpriv, unshare) and mount for the file-system faults.
+# musl-tools, so that qorrun and qorcmd are tested as they are shipped: linked against musl.
 packages=(cmake g++ make pkg-config libgtest-dev libgmock-dev libvterm-dev
   libpng-dev zlib1g-dev console-data groff-base man-db clang libclang-rt-14-dev
-  strace e2fsprogs util-linux mount)
+  strace e2fsprogs util-linux mount musl-tools)
 
 missing=()
 for package in "${packages[@]}"; do

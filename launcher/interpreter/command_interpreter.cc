@@ -3,14 +3,16 @@
 // to standard output, each as one line ending in CR LF.
 #include "launcher/interpreter/command_interpreter.h"
 
+// Only C headers: the interpreter may be built against another C library than the one the C++
+// headers were made for (see launcher/CMakeLists.txt).
 #include <dirent.h>
+#include <errno.h>
 #include <fcntl.h>
+#include <stdio.h>
+#include <string.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 
 #include "launcher/name_match.h"
 
@@ -23,8 +25,8 @@ constexpr int kStatusUsage = 2;
 // One message line, written with one write: `text`, then " - " and `name` when there is one.
 void Say(const char* text, const char* name = nullptr) {
   char line[1024];
-  int length = name != nullptr ? std::snprintf(line, sizeof line, "%s - %s\r\n", text, name)
-                               : std::snprintf(line, sizeof line, "%s\r\n", text);
+  int length = name != nullptr ? snprintf(line, sizeof line, "%s - %s\r\n", text, name)
+                               : snprintf(line, sizeof line, "%s\r\n", text);
   if (length < 0) return;
   if (size_t(length) >= sizeof line) length = sizeof line - 1;
   const char* bytes = line;
@@ -40,12 +42,12 @@ void Say(const char* text, const char* name = nullptr) {
 }
 
 bool IsPlainName(const char* name) {
-  return *name != '\0' && std::strchr(name, '/') == nullptr;
+  return *name != '\0' && strchr(name, '/') == nullptr;
 }
 
 bool EndsWithIgnoringCase(const char* text, const char* ending) {
-  size_t text_length = std::strlen(text);
-  size_t ending_length = std::strlen(ending);
+  size_t text_length = strlen(text);
+  size_t ending_length = strlen(ending);
   return text_length >= ending_length &&
          NamesEqualIgnoringCase(text + text_length - ending_length, ending);
 }
@@ -61,7 +63,7 @@ bool FindFile(const char* wanted, char (&found)[256]) {
     if (!IsBetterMatch(entry->d_name, have ? found : nullptr, wanted)) continue;
     struct stat status;
     if (stat(entry->d_name, &status) != 0 || !S_ISREG(status.st_mode)) continue;
-    std::snprintf(found, sizeof found, "%s", entry->d_name);
+    snprintf(found, sizeof found, "%s", entry->d_name);
     have = true;
   }
   closedir(directory);
@@ -74,7 +76,7 @@ bool OtherNameExists(const char* wanted, const char* source) {
   if (directory == nullptr) return false;
   bool exists = false;
   while (struct dirent* entry = readdir(directory)) {
-    if (NamesEqualIgnoringCase(entry->d_name, wanted) && std::strcmp(entry->d_name, source) != 0) {
+    if (NamesEqualIgnoringCase(entry->d_name, wanted) && strcmp(entry->d_name, source) != 0) {
       exists = true;
       break;
     }
@@ -85,8 +87,10 @@ bool OtherNameExists(const char* wanted, const char* source) {
 
 // rename(2) that fails with EEXIST instead of replacing `to`. 0, or the errno.
 int RenameWithoutReplacing(const char* from, const char* to) {
-#ifdef RENAME_NOREPLACE
-  if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 0;
+#ifdef SYS_renameat2
+  // Through syscall(2): not every C library has a renameat2 of its own.
+  constexpr unsigned kNoReplace = 1;  // RENAME_NOREPLACE
+  if (syscall(SYS_renameat2, AT_FDCWD, from, AT_FDCWD, to, kNoReplace) == 0) return 0;
   if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return errno;
 #endif
   // The file system cannot refuse by itself: look just before renaming.
@@ -107,7 +111,7 @@ int Rename(int count, char** names) {
     return kStatusFailed;
   }
   char source[256];
-  if (std::strlen(old_name) >= sizeof source || !FindFile(old_name, source)) {
+  if (strlen(old_name) >= sizeof source || !FindFile(old_name, source)) {
     Say("File not found", old_name);
     return kStatusFailed;
   }

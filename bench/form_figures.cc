@@ -1,11 +1,10 @@
 // The form's figures: keystroke echo, time to the first screen, bytes per echoed key, processor
 // time during the credits and instructions to the first screen.
-#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "figures.h"

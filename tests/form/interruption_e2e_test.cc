@@ -2,8 +2,11 @@
 // three ways a run can be cut short: Ctrl-Break (Ctrl-\), SIGTERM, and a hangup of the terminal.
 // Every run must end at once with status 255, give the terminal back as it found it (where the
 // terminal is still there) and leave the application file holding every row answered before.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include <ostream>
 #include <string>
@@ -114,5 +117,46 @@ INSTANTIATE_TEST_SUITE_P(Form, InterruptionAtEveryStep,
                                   StepName(std::get<0>(info.param)) + "_" +
                                   WayName(std::get<1>(info.param));
                          });
+
+// A terminal that takes no more output (stopped, as by XOFF, or a connection that stalls) must
+// not keep a signal from ending the run: neither at a question nor while an echo waits to be
+// written. The answers given stay in the file, and the settings are restored all the same.
+//
+// Disabled until the terminal layer stops waiting on such a terminal: today the run hangs in the
+// write of the closing sequence (and in the write retried after EINTR) until output resumes.
+TEST(InterruptionWithStalledTerminal, DISABLED_SigtermEndsTheRunWhileTheTerminalTakesNoOutput) {
+  const std::vector<DialogueStep>& dialogue = ApplicantDialogue();
+  constexpr size_t kStep = 3;  // the birth date, with the file open and the header written
+  for (bool echo_waiting : {false, true}) {
+    SCOPED_TRACE(echo_waiting ? "an echo waiting to be written" : "idle at the question");
+    PtySession session;
+    ASSERT_TRUE(session.Start({})) << session.error();
+    for (size_t i = 0; i < kStep; ++i) {
+      ASSERT_TRUE(WaitForQuestion(session, dialogue[i])) << session.Describe();
+      ASSERT_TRUE(session.Type(dialogue[i].answer + "\r"));
+    }
+    ASSERT_TRUE(WaitForQuestion(session, dialogue[kStep])) << session.Describe();
+    // The program's own side of the terminal, where its output can be stopped.
+    std::string slave_path = "/proc/" + std::to_string(session.pid()) + "/fd/0";
+    int slave = open(slave_path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(slave, 0) << slave_path;
+    ASSERT_EQ(tcflow(slave, TCOOFF), 0);
+    if (echo_waiting) {
+      ASSERT_TRUE(session.Type("part"));
+    }
+    session.SendSignal(SIGTERM);
+    ExitResult end = session.WaitForExit();
+    tcflow(slave, TCOON);
+    close(slave);
+
+    EXPECT_FALSE(end.timed_out) << "the run did not end: " << Describe(end);
+    EXPECT_EQ(end.status, 255) << Describe(end);
+    EXPECT_TRUE(SameSettings(session.settings_before(), session.settings_after()))
+        << "before: " << DescribeSettings(session.settings_before())
+        << "\nafter:  " << DescribeSettings(session.settings_after());
+    EXPECT_EQ(EscapeBytes(ReadFileBytes(session.directory() + "/" + kDialogueFileName)),
+              EscapeBytes(FileBytesBefore(kStep)));
+  }
+}
 
 }  // namespace

@@ -47,7 +47,9 @@ int NextByte(int timeout_ms) {
 }
 
 // Gives back a byte that ended a sequence, so that it is decoded on its own.
-void PutBack() { --InputHead; }
+void PutBack() {
+  --InputHead;
+}
 
 // CSI: parameter and intermediate bytes up to a final byte. A byte that cannot be part of it
 // ends the sequence and is decoded afresh; so does a pause, so a cut sequence swallows nothing.
@@ -64,14 +66,26 @@ void SkipControlSequence() {
   }
 }
 
+// The one byte that ends the Linux console's F1-F5 (ESC [ [ A to ESC [ [ E).
+void SkipFinalByte() {
+  int byte = NextByte(kEscapeTimeoutMs);
+  if (byte != kTimedOut && (byte < 0x20 || byte > 0x7E)) PutBack();
+}
+
 int ReadEscape() {
   int next = NextByte(kEscapeTimeoutMs);
   if (next == kTimedOut) return 27;
   if (next == '[') {
-    SkipControlSequence();
+    int first = NextByte(kEscapeTimeoutMs);
+    if (first == '[') {
+      SkipFinalByte();
+    } else if (first != kTimedOut) {
+      PutBack();
+      SkipControlSequence();
+    }
   } else if (next == 'O') {
-    int final_byte = NextByte(kEscapeTimeoutMs);
-    if (final_byte != kTimedOut && (final_byte < 0x20 || final_byte > 0x7E)) PutBack();
+    // SS3 may carry parameters too (ESC O 1 ; 2 P for Shift-F1 on some terminals).
+    SkipControlSequence();
   } else if (next == 0x1B) {
     PutBack();  // Esc pressed twice: the second one starts afresh
   }
@@ -126,7 +140,9 @@ int ReadKey() {
   return ReadUtf8(byte);
 }
 
-void PeekPendingInput() { FillInputQueue(0); }
+void PeekPendingInput() {
+  FillInputQueue(0);
+}
 
 void ClearInputQueue() {
   InputQueue.clear();

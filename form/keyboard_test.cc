@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,10 @@ struct KeyCase {
   std::vector<std::string> chunks;
   std::vector<int> keys;  // the keys that yield something, in order (kNoKey left out)
 };
+
+void PrintTo(const KeyCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class ReadKeyTable : public testing::TestWithParam<KeyCase> {};
 
@@ -82,6 +87,14 @@ INSTANTIATE_TEST_SUITE_P(
                          "x"),
                 {'x'}},
         KeyCase{"Ss3FunctionKey", {"\x1bOP\x1bOS"}, {}},
+        KeyCase{"Ss3WithParameters", {"\x1bO1;2P\x1bO5Q"}, {}},
+        KeyCase{"LinuxConsoleFunctionKeys", {"\x1b[[A\x1b[[E"}, {}},
+        KeyCase{"LinuxConsoleFunctionKeyOneBytePerRead",
+                EachByte("\x1b[[B"
+                         "x"),
+                {'x'}},
+        KeyCase{"CutAfterTwoBrackets", {"\x1b[[", kPause, "C"}, {'C'}},
+        KeyCase{"CutAfterBracket", {"\x1b[", kPause, "D"}, {'D'}},
         KeyCase{"ModifiedArrow", {"\x1b[1;5C"}, {}},
         KeyCase{"FunctionKeysWithTilde", {"\x1b[15~\x1b[24~\x1b[3~"}, {}},
         KeyCase{"BracketedPaste", {"\x1b[200~hi\x1b[201~"}, {'h', 'i'}},

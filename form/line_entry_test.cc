@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,10 @@ struct EntryCase {
   std::string row;       // the row of the line under test, prompt included, UTF-8, trimmed
   std::string recalled;  // what the next line gets from Ctrl-F alone (code page 437)
 };
+
+void PrintTo(const EntryCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class LineEntryTable : public testing::TestWithParam<EntryCase> {};
 
@@ -378,6 +383,10 @@ struct YesNoCase {
   uint8_t answer;
   std::vector<std::string> rows;  // from row 1, trimmed
 };
+
+void PrintTo(const YesNoCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class ReadYesNoTable : public testing::TestWithParam<YesNoCase> {};
 

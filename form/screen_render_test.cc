@@ -210,7 +210,8 @@ TEST_P(ScreenRender, TerminalShowsWhatTheModelHolds) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, ScreenRender,
-                         testing::Values(Size{80, 25, 120}, Size{40, 10, 250}, Size{132, 50, 40}),
+                         testing::Values(Size{80, 25, 120}, Size{40, 10, 250}, Size{132, 50, 40},
+                                         Size{1, 1, 100}),
                          [](const testing::TestParamInfo<Size>& info) {
                            return std::to_string(info.param.columns) + "x" +
                                   std::to_string(info.param.rows);

@@ -276,8 +276,8 @@ TEST(ConsoleEndToEnd, HangupEndsWith255) {
 }
 
 TEST(ConsoleEndToEnd, RedirectedStandardInputAndOutputKeepTheDialogueOnTheTerminal) {
-  std::string elsewhere = MakeTemporaryDirectory();
-  std::string out_path = elsewhere + "/out.txt";
+  ScopedDirectory elsewhere;
+  std::string out_path = elsewhere.path + "/out.txt";
   {
     PtySession session;
     StartAtApplyQuestion(session, PtyOptions{.stdin_path = "/dev/null", .stdout_path = out_path});
@@ -289,17 +289,15 @@ TEST(ConsoleEndToEnd, RedirectedStandardInputAndOutputKeepTheDialogueOnTheTermin
   }
   EXPECT_TRUE(FileExists(out_path));
   EXPECT_EQ(ReadFileBytes(out_path), "");
-  RemoveDirectory(elsewhere);
 }
 
 TEST(ConsoleEndToEnd, NoControllingTerminalGivesError152) {
-  std::string directory = MakeTemporaryDirectory();
+  ScopedDirectory directory;
   std::string out;
-  ExitResult end = RunWithoutTerminal(PtyOptions{.directory = directory}, &out);
+  ExitResult end = RunWithoutTerminal(PtyOptions{.directory = directory.path}, &out);
   EXPECT_EQ(end.status, 152) << Describe(end);
   EXPECT_EQ(out, "Runtime error 152 at 0001:0010.\r\n") << EscapeBytes(out);
-  EXPECT_EQ(ListDirectory(directory), std::vector<std::string>{});
-  RemoveDirectory(directory);
+  EXPECT_EQ(ListDirectory(directory.path), std::vector<std::string>{});
 }
 
 // A failure report goes to standard output after the terminal is given back: on the terminal at
@@ -346,15 +344,14 @@ TEST(ConsoleEndToEnd, FailureReportAtTheCursorOrInTheRedirectedOutput) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.fault);
-    std::string directory = MakeTemporaryDirectory();
+    ScopedDirectory directory, elsewhere;
     if (c.directory_in_the_way) {
-      ASSERT_TRUE(std::filesystem::create_directory(directory + "/Ze-qor.APP"));
+      ASSERT_TRUE(std::filesystem::create_directory(directory.path + "/Ze-qor.APP"));
     }
-    std::string elsewhere = MakeTemporaryDirectory();
-    std::string out_path = c.redirected ? elsewhere + "/out.txt" : "";
+    std::string out_path = c.redirected ? elsewhere.path + "/out.txt" : "";
     {
       PtySession session;
-      StartAtApplyQuestion(session, PtyOptions{.directory = directory,
+      StartAtApplyQuestion(session, PtyOptions{.directory = directory.path,
                                                .stdout_path = out_path,
                                                .file_size_limit = c.file_size_limit});
       ASSERT_TRUE(session.Type("y\r"));
@@ -375,8 +372,6 @@ TEST(ConsoleEndToEnd, FailureReportAtTheCursorOrInTheRedirectedOutput) {
       }
       ExpectTerminalGivenBack(session);
     }
-    RemoveDirectory(directory);
-    RemoveDirectory(elsewhere);
   }
 }
 

@@ -163,6 +163,14 @@ std::string DescribeSettings(const termios& settings);
 // A fresh directory under the temporary directory, and its removal with all it holds.
 std::string MakeTemporaryDirectory();
 void RemoveDirectory(const std::string& path);
+// A fresh temporary directory that goes when the test leaves the scope, even by a failed ASSERT.
+struct ScopedDirectory {
+  std::string path = MakeTemporaryDirectory();
+  ScopedDirectory() = default;
+  ScopedDirectory(const ScopedDirectory&) = delete;
+  ScopedDirectory& operator=(const ScopedDirectory&) = delete;
+  ~ScopedDirectory() { RemoveDirectory(path); }
+};
 // A file's whole content, or "" when it cannot be read; and whether it exists.
 std::string ReadFileBytes(const std::string& path);
 bool FileExists(const std::string& path);

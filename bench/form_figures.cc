@@ -66,9 +66,10 @@ bool MeasureEchoRound(const std::vector<Candidate>& candidates, int back_to_back
   for (int spaced = 0; ok && spaced < 2; ++spaced) {
     int keys = spaced ? spaced_keys : back_to_back_keys;
     for (int key = 0; ok && key < keys; ++key) {
+      // One pause serves all: each program still gets at least 10 ms between its keys.
+      if (spaced) Pause(10);
       for (size_t k = 0; ok && k < n; ++k) {
         size_t i = (k + size_t(key + round)) % n;
-        if (spaced) Pause(10);
         double taken = TimeOneEcho(&children[i], char('a' + key % 26));
         ok = taken >= 0;
         (spaced ? (*samples)[i].spaced : (*samples)[i].back_to_back).push_back(taken);
@@ -88,11 +89,11 @@ void MeasureEcho(const Settings& settings, Report* report) {
   for (const Candidate& c : QorappCandidates(settings)) candidates.push_back(c);
   std::vector<EchoSamples> samples(candidates.size());
   // Which processors a round's programs land on biases the whole round, so rounds count more
-  // than keys; spaced keys take 10 ms each, so only every third round has them.
+  // than keys.
   int rounds = settings.quick ? 6 : settings.rounds * 3;
   for (int round = 0; round < rounds; ++round) {
     std::vector<EchoSamples> this_round(candidates.size());
-    if (!MeasureEchoRound(candidates, 20, round % 3 == 0 ? 20 : 0, round, &this_round)) {
+    if (!MeasureEchoRound(candidates, 20, 20, round, &this_round)) {
       report->notes.push_back("an echo round failed and was left out");
       continue;
     }

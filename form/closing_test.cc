@@ -320,6 +320,9 @@ TEST(ShowCredits, CtrlBreakDuringAPauseEndsTheRunBeforeTheNextFrame) {
   EXPECT_EQ(InkAt(int(mark) + 2, 3), DarkGray);
   // Frame 48 was the last one drawn: nothing stands left of its column.
   EXPECT_GE(row.find_first_not_of(' '), 47u) << row;
+  // The cursor move after the pause is not watched; the erase is, so "^C" lands where the erase
+  // left the cursor, on the first two characters of the tail.
+  EXPECT_EQ(row, std::string(75, ' ') + "^CR-\\");
   EXPECT_EQ(ConsoleScreen.cursor_column, 1);
   EXPECT_EQ(ConsoleScreen.cursor_row, 4);
 }

@@ -1,5 +1,6 @@
 // The console operations over the screen model: each one hands its bytes to the terminal in one
-// write and then looks for a Ctrl-Break that arrived meanwhile.
+// write; after text it then looks for a Ctrl-Break that arrived meanwhile (clearing the screen and
+// moving the cursor cannot fail and are not watched, as on the PC).
 #include "form/console.h"
 
 #include "form/appfile.h"
@@ -40,14 +41,14 @@ void SendScreenOutput() {
 
 void ClearScreen() {
   ScreenClear();
-  SendScreenOutput();
+  SendWithoutWatch();
 }
 
 void SetColour(Colour colour) { ScreenSetInk(colour); }
 
 void MoveCursor(int column, int row) {
   ScreenMoveCursor(column, row);
-  SendScreenOutput();
+  SendWithoutWatch();
 }
 
 void WriteText(std::string_view text) {

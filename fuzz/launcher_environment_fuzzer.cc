@@ -93,7 +93,6 @@ struct FuzzSystem final : LauncherSystem {
   void StartAndWait(const char* path, char* const* arguments) override {
     ++starts;
     Check(starts <= 3, "more programs started than the list has commands");
-    Check(EndsWithin(path, kFullNameCapacity), "a program name overran its buffer");
     Check(arguments[0] != nullptr && std::strcmp(arguments[0], path) == 0,
           "argument 0 is not the program");
     int count = 0;
@@ -106,6 +105,10 @@ struct FuzzSystem final : LauncherSystem {
     bool is_batch = found_qorply && NamesEqualIgnoringCase(name + 1, "QORPLY.BAT");
     Check((found_qorply && !is_batch) || (have_comspec && comspec == path),
           "started something that is neither COMSPEC nor a QORPLY program");
+    // A found program's name was built in a buffer; COMSPEC's is the environment's own.
+    if (!(have_comspec && comspec == path)) {
+      Check(std::strlen(path) < kFullNameCapacity, "a program name overran its buffer");
+    }
   }
 
   void WriteOutput(const char* bytes, size_t count) override { output.append(bytes, count); }

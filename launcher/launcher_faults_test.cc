@@ -5,8 +5,12 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <set>
 #include <sstream>
 #include <string>
@@ -220,6 +224,53 @@ TEST_F(LauncherFaults, AnEnvironmentOf100000StringsIsReadAndHandedOnWhole) {
   EXPECT_TRUE(result.ExitedWith(0)) << result.wait_status;
   EXPECT_EQ(result.output, "");
   EXPECT_EQ(Record(), std::string(kRename1) + kRanProgram + kRename2);
+}
+
+// Runs qorrun with a standard output whose reader has gone (a closed pipe) and SIGPIPE at its
+// default, as a shell starts the first program of a pipeline; its wait status, or -1 when it
+// did not end within the timeout and was killed.
+int RunWithClosedPipeForOutput(const std::string& directory, std::vector<std::string> environment) {
+  int pipe_ends[2];
+  if (pipe(pipe_ends) != 0) return -1;
+  close(pipe_ends[0]);
+  std::vector<char*> envp;
+  for (std::string& e : environment) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  char program[] = QORRUN_PATH;
+  char* argv[] = {program, nullptr};
+  pid_t child = fork();
+  if (child == 0) {
+    signal(SIGPIPE, SIG_DFL);
+    if (dup2(pipe_ends[1], STDOUT_FILENO) < 0 || chdir(directory.c_str()) != 0) _exit(127);
+    execve(program, argv, envp.data());
+    _exit(127);
+  }
+  close(pipe_ends[1]);
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+  int status = 0;
+  while (waitpid(child, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(child, SIGKILL);
+      waitpid(child, &status, 0);
+      return -1;
+    }
+    usleep(2000);
+  }
+  return status;
+}
+
+// The message for a missing QORPLY goes to an output nobody reads any more: the launcher must
+// still carry out its last command and end with 0.
+//
+// Disabled until the launcher stops dying of SIGPIPE: today the write of the message kills it,
+// and the second rename never runs.
+TEST_F(LauncherFaults, DISABLED_AClosedPipeForOutputDoesNotStopTheList) {
+  int status = RunWithClosedPipeForOutput(work.path, BaseEnvironment());
+  ASSERT_NE(status, -1) << "the launcher did not end";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+      << (WIFSIGNALED(status) ? strsignal(WTERMSIG(status)) : "exit status") << " "
+      << (WIFEXITED(status) ? WEXITSTATUS(status) : 0);
+  EXPECT_EQ(Record(), std::string(kRename1) + kRename2);
 }
 
 }  // namespace

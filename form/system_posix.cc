@@ -42,11 +42,42 @@ void WriteAll(int fd, const char* bytes, size_t count) {
   }
 }
 
-// Async-signal-safe: used by the handlers too.
+// A terminal that takes no output for this long (stopped by XOFF, a stalled connection) is
+// given up on when the run ends: the settings are restored and the run ends all the same.
+constexpr int kRestoreWaitMs = 1000;
+
+// Writes to the terminal without blocking for longer than kRestoreWaitMs at a time.
+// Async-signal-safe.
+void WriteWithinWait(int fd, const char* bytes, size_t count) {
+  int flags = fcntl(fd, F_GETFL);
+  fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+  while (count > 0) {
+    ssize_t written = write(fd, bytes, count);
+    if (written > 0) {
+      bytes += written;
+      count -= size_t(written);
+      continue;
+    }
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0 && errno == EAGAIN) {
+      struct pollfd wait_for = {fd, POLLOUT, 0};
+      int ready = poll(&wait_for, 1, kRestoreWaitMs);
+      if (ready > 0 || (ready < 0 && errno == EINTR)) continue;
+    }
+    break;
+  }
+  fcntl(fd, F_SETFL, flags);
+}
+
+// Async-signal-safe: used by the handlers too. TCSANOW, not TCSADRAIN: what was written has
+// already been processed under the raw settings, and waiting for a stalled terminal to drain
+// would keep the run from ending.
 void RestoreTerminal() {
   if (!HaveSavedSettings) return;
-  WriteAll(TerminalFd, kLeaveSequence, sizeof kLeaveSequence - 1);
-  tcsetattr(TerminalFd, TCSADRAIN, &SavedSettings);
+  int saved_errno = errno;
+  WriteWithinWait(TerminalFd, kLeaveSequence, sizeof kLeaveSequence - 1);
+  tcsetattr(TerminalFd, TCSANOW, &SavedSettings);
+  errno = saved_errno;
 }
 
 void SetRawMode() {
@@ -134,10 +165,13 @@ struct PosixSystem final : FormSystem {
            (std::strcmp(colour_term, "truecolor") == 0 || std::strcmp(colour_term, "24bit") == 0);
   }
 
+  // Waits as long as the terminal takes to accept the bytes, but not past a signal that asks
+  // the run to end: the write then counts as failed and the run ends with the signal's status.
   bool WriteTerminal(std::string_view bytes) override {
     const char* data = bytes.data();
     size_t count = bytes.size();
     while (count > 0) {
+      if (EndRequested) return false;
       ssize_t written = write(TerminalFd, data, count);
       if (written < 0) {
         if (errno == EINTR) continue;

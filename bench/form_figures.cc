@@ -2,7 +2,6 @@
 // time during the credits and instructions to the first screen.
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -128,7 +127,12 @@ std::string FirstScreenTail(const Candidate& candidate) {
       seen = child.output.size();
       ReadFor(&child, 300);
     } while (child.output.size() != seen);
-    tail = child.output.substr(child.output.size() - std::min<size_t>(16, child.output.size()));
+    // Long enough to be found only at the very end, so that no earlier part passes for it.
+    const std::string& all = child.output;
+    for (size_t length = 16; length <= all.size(); length += 8) {
+      tail = all.substr(all.size() - length);
+      if (all.find(tail) == all.size() - length) break;
+    }
   }
   StopChild(&child);
   return tail;

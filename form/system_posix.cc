@@ -191,13 +191,16 @@ struct PosixSystem final : FormSystem {
         SetRawMode();
         return kInputResumed;
       }
-      struct pollfd wait_for{TerminalFd, POLLIN, 0};
-      int ready = poll(&wait_for, 1, timeout_ms);
-      if (ready < 0) {
-        if (errno == EINTR) continue;
-        return kInputEnded;
+      // Without a time limit the read itself waits (VMIN 1): one call less for every key.
+      if (timeout_ms >= 0) {
+        struct pollfd wait_for{TerminalFd, POLLIN, 0};
+        int ready = poll(&wait_for, 1, timeout_ms);
+        if (ready < 0) {
+          if (errno == EINTR) continue;
+          return kInputEnded;
+        }
+        if (ready == 0) return kInputTimedOut;
       }
-      if (ready == 0) return kInputTimedOut;
       ssize_t count = read(TerminalFd, bytes, size_t(capacity));
       if (count > 0) return int(count);
       if (count < 0 && (errno == EINTR || errno == EAGAIN)) continue;
@@ -223,7 +226,9 @@ struct PosixSystem final : FormSystem {
   }
 
   int CreateFile(const std::string& name) override {
-    int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    // O_NOFOLLOW: a symbolic link of the file's name must not carry the application (and its
+    // password) to a file outside the current directory; it fails as a path not found (3).
+    int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) return -errno;
     // The file holds a board's password: an older file of the name keeps no wider mode.
     fchmod(fd, 0600);
@@ -240,9 +245,12 @@ struct PosixSystem final : FormSystem {
 
   int CloseFile(int handle) override { return close(handle) == 0 ? 0 : -errno; }
 
+  // The report goes out before the settings are restored, so that on the terminal its CR LF
+  // arrives as it is, not translated by the terminal's own output processing.
   void EndProcess(int status, std::string_view report) override {
-    RestoreTerminal();
+    if (HaveSavedSettings) WriteWithinWait(TerminalFd, kLeaveSequence, sizeof kLeaveSequence - 1);
     WriteAll(STDOUT_FILENO, report.data(), report.size());
+    if (HaveSavedSettings) tcsetattr(TerminalFd, TCSANOW, &SavedSettings);
     _exit(status);
   }
 };

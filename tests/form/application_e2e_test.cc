@@ -310,6 +310,19 @@ TEST(ApplicationFileFaults, ADirectoryOfTheNameEndsTheRunWith5) {
   EXPECT_EQ(run.screen.find("Full Name"), std::string::npos) << "no question after the alias";
 }
 
+// A symbolic link of the file's name is not followed: the run ends as for a path not found, and
+// the file it points to, outside the directory, stays as it was.
+TEST(ApplicationFileFaults, ASymbolicLinkOfTheNameEndsTheRunWith3AndIsNotFollowed) {
+  TemporaryDirectory dir;
+  TemporaryDirectory elsewhere;
+  WriteFileBytes(elsewhere / "target", "untouched");
+  ASSERT_EQ(symlink((elsewhere / "target").c_str(), (dir / "Ze-qor.APP").c_str()), 0);
+  FormRun run = RunFormIn(dir.path, kYesKeys);
+  EXPECT_EQ(run.end.status, 3) << Describe(run.end) << "\n" << run.screen;
+  EXPECT_EQ(run.stdout_bytes, Report(3, "0002:0010"));
+  EXPECT_EQ(ReadFileBytes(elsewhere / "target"), "untouched");
+}
+
 // Runs `command` through the shell; true when it exits with 0.
 bool ShellSucceeds(const std::string& command) {
   return std::system((command + " >/dev/null 2>&1").c_str()) == 0;

@@ -363,11 +363,11 @@ TEST(ConsoleEndToEnd, FailureReportAtTheCursorOrInTheRedirectedOutput) {
       if (c.redirected) {
         EXPECT_EQ(ReadFileBytes(out_path), std::string(c.report) + "\r\n");
       } else {
-        // Written after the terminal was given back (its own LF to CR LF translation may add a
-        // CR of its own).
+        // Written after the closing sequence, and before the terminal's own output processing
+        // is back, so its CR LF arrives as it is.
         const std::string& out = session.output();
-        size_t report_at = out.find(c.report);
-        EXPECT_NE(report_at, std::string::npos);
+        size_t report_at = out.find(std::string(c.report) + "\r\n");
+        EXPECT_NE(report_at, std::string::npos) << EscapeBytes(out.substr(out.size() - 80));
         EXPECT_GT(report_at, out.rfind("\x1b[?7h")) << EscapeBytes(out.substr(out.size() - 80));
       }
       ExpectTerminalGivenBack(session);

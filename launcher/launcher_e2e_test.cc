@@ -164,9 +164,9 @@ TEST_F(LauncherRun, AnInterruptEndsTheProgramButNotTheLauncher) {
   }
 }
 
-// The program gets SIGINT with default handling, unless the launcher was itself started with
+// The program gets SIGINT with default handling, also when the launcher was itself started with
 // it ignored (a background job of a shell without job control).
-TEST_F(LauncherRun, TheProgramGetsTheInterruptHandlingTheLauncherWasStartedWith) {
+TEST_F(LauncherRun, TheProgramGetsDefaultInterruptHandling) {
   for (bool ignored : {false, true}) {
     SCOPED_TRACE(ignored ? "started ignored" : "started with default handling");
     std::remove(Record().c_str());
@@ -175,7 +175,7 @@ TEST_F(LauncherRun, TheProgramGetsTheInterruptHandlingTheLauncherWasStartedWith)
     ignore_interrupts = ignored;
     ChildResult result = Run();
     EXPECT_TRUE(result.ExitedWith(0));
-    EXPECT_EQ(ReadFile(Record()), ignored ? "survived\n" : "");
+    EXPECT_EQ(ReadFile(Record()), "");
     EXPECT_EQ(ListDirectory(directory), (Names{"qorply.dat"}));
   }
 }

@@ -15,7 +15,7 @@ extern char** environ;
 namespace {
 
 // The signals that a started program gets back with default handling, once IgnoreInterrupts
-// has run: SIGINT and SIGQUIT, except one the launcher itself found ignored (as system(3) does).
+// has run: SIGINT and SIGQUIT, so that Ctrl-C and Ctrl-\ work in it as usual.
 sigset_t ChildDefaultSignals;
 bool InterruptsIgnored = false;
 
@@ -93,10 +93,8 @@ void IgnoreInterrupts() {
     struct sigaction ignore = {};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
-    struct sigaction previous;
-    if (sigaction(signal_number, &ignore, &previous) == 0 && previous.sa_handler != SIG_IGN) {
-      sigaddset(&ChildDefaultSignals, signal_number);
-    }
+    sigaction(signal_number, &ignore, nullptr);
+    sigaddset(&ChildDefaultSignals, signal_number);
   }
   InterruptsIgnored = true;
 }

@@ -121,10 +121,7 @@ INSTANTIATE_TEST_SUITE_P(Form, InterruptionAtEveryStep,
 // A terminal that takes no more output (stopped, as by XOFF, or a connection that stalls) must
 // not keep a signal from ending the run: neither at a question nor while an echo waits to be
 // written. The answers given stay in the file, and the settings are restored all the same.
-//
-// Disabled until the terminal layer stops waiting on such a terminal: today the run hangs in the
-// write of the closing sequence (and in the write retried after EINTR) until output resumes.
-TEST(InterruptionWithStalledTerminal, DISABLED_SigtermEndsTheRunWhileTheTerminalTakesNoOutput) {
+TEST(InterruptionWithStalledTerminal, SigtermEndsTheRunWhileTheTerminalTakesNoOutput) {
   const std::vector<DialogueStep>& dialogue = ApplicantDialogue();
   constexpr size_t kStep = 3;  // the birth date, with the file open and the header written
   for (bool echo_waiting : {false, true}) {

@@ -261,10 +261,7 @@ int RunWithClosedPipeForOutput(const std::string& directory, std::vector<std::st
 
 // The message for a missing QORPLY goes to an output nobody reads any more: the launcher must
 // still carry out its last command and end with 0.
-//
-// Disabled until the launcher stops dying of SIGPIPE: today the write of the message kills it,
-// and the second rename never runs.
-TEST_F(LauncherFaults, DISABLED_AClosedPipeForOutputDoesNotStopTheList) {
+TEST_F(LauncherFaults, AClosedPipeForOutputDoesNotStopTheList) {
   int status = RunWithClosedPipeForOutput(work.path, BaseEnvironment());
   ASSERT_NE(status, -1) << "the launcher did not end";
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)

@@ -15,7 +15,7 @@ extern char** environ;
 namespace {
 
 // The signals that a started program gets back with default handling, once IgnoreInterrupts
-// has run: SIGINT and SIGQUIT, so that Ctrl-C and Ctrl-\ work in it as usual.
+// has run: SIGINT and SIGQUIT, so that Ctrl-C and Ctrl-\ work in it as usual, and SIGPIPE.
 sigset_t ChildDefaultSignals;
 bool InterruptsIgnored = false;
 
@@ -87,7 +87,9 @@ PosixSystem ThePosixSystem;
 }  // namespace
 
 void IgnoreInterrupts() {
-  static const int kInterrupts[] = {SIGINT, SIGQUIT};
+  // SIGPIPE too: a reader of standard output that went away must not end the list before the
+  // rename back; the message is then lost, as any failed write of it is.
+  static const int kInterrupts[] = {SIGINT, SIGQUIT, SIGPIPE};
   sigemptyset(&ChildDefaultSignals);
   for (int signal_number : kInterrupts) {
     struct sigaction ignore = {};

@@ -12,153 +12,20 @@
 
 #include "form/main_flow.h"
 #include "form/screen.h"
+#include "tests/support/application_fixtures.h"
 #include "tests/support/fake_form_system.h"
 
 namespace {
 
-// Each line typed and ended by Enter, one read per line.
-void TypeLines(FakeFormSystem& fake, std::initializer_list<std::string> lines) {
-  for (const std::string& line : lines) fake.Type(line + "\r");
-}
-
-// Lines of a file, each ended by CR LF.
-std::string FileLines(std::initializer_list<std::string_view> lines) {
-  std::string bytes;
-  for (std::string_view line : lines) {
-    bytes += line;
-    bytes += "\r\n";
-  }
-  return bytes;
-}
-
-const std::string kBanner =
-    std::string(18, ' ') + "\xC4\xC4\xC4\xC4\xC4\xCD QOR Application \xCD\xC4\xC4\xC4\xC4\xC4";
-
-// 60 characters, then ten more that the capacity of 60 cuts off.
-constexpr std::string_view kBoardName60 =
-    "Northern Lights BBS, open all night for callers at any speed";
-static_assert(kBoardName60.size() == 60);
-constexpr std::string_view kCutOff = "0123456789";
-
-// An applicant who answers yes everywhere, with real answers.
-void TypeYesApplicant(FakeFormSystem& fake) {
-  TypeLines(fake, {"y",
-                   "Zed",
-                   "Ren\xC3\xA9 Dupont",
-                   "1970-01-01",
-                   "555-0100",
-                   "555-0199",
-                   "yes",
-                   "  42 ",
-                   "USR 14.4 ",
-                   "Y",
-                   std::string(kBoardName60) + std::string(kCutOff),
-                   "3 nodes",
-                   "555-0111",
-                   "QorNet",
-                   "Hermes",
-                   "s3cret!",
-                   "yes, WHQ",
-                   "250",
-                   "540",
-                   "Yup",
-                   "C and Pascal",
-                   "y",
-                   "QOR",
-                   "y",
-                   "Y",
-                   "yes",
-                   "Yup",
-                   "Yeah",
-                   "yes"});
-}
-
-const std::string kYesApplicantFile = FileLines({
-    "",
-    kBanner,
-    "",
-    "\xFE Personal Info \xFE",
-    "Alias : Zed",
-    "FullName : Ren\x82 Dupont",
-    "Birth Date : 1970-01-01",
-    "Voice Phone : 555-0100",
-    "Data Phone : 555-0199",
-    "Voice Mail Box :   42 ",
-    "Modem Spec. : USR 14.4 ",
-    "",
-    "",
-    "\xFE Sysop Info \xFE",
-    std::string("Bbs Name : ") + std::string(kBoardName60),
-    "Node : 3 nodes",
-    "Node 1 : 555-0111",
-    "Board Net : QorNet",
-    "Mailer : Hermes",
-    "NUP : s3cret!",
-    "Distro : yes, WHQ",
-    "Number of users : 250",
-    "HD Space : 540 Megz.",
-    "",
-    "",
-    "\xFE Other Info \xFE",
-    "Programmer in : C and Pascal",
-    "Group Affiliate : QOR",
-    "",
-    "",
-    "\xFE Doing for QOR \xFE",
-    "Courier LD : Yah!",
-    "Distribution Site : Yah!",
-    "Loaders / Coder : Yah!",
-    "ANSi  : Yah!",
-    "VGA/GiF  : Yah!",
-    "Cracking / Scanning : Yah!",
-    "",
-});
-
 // An applicant who answers no everywhere and leaves every text question empty. An empty yes/no
 // answer makes the reader wait for one more line, which it discards: the "DISCARDED" lines.
 void TypeNoApplicant(FakeFormSystem& fake) {
-  TypeLines(fake, {"y", "",          "",     "",  "", "",          "",   "DISCARDED", "",  "n",
-                   "",  "DISCARDED", " yes", "n", "", "DISCARDED", " y", "no",        "N", "x"});
+  fake.TypeLines({"y", "",          "",     "",  "", "",          "",   "DISCARDED", "",  "n",
+                  "",  "DISCARDED", " yes", "n", "", "DISCARDED", " y", "no",        "N", "x"});
 }
 
-const std::string kNoApplicantFile = FileLines({
-    "",
-    kBanner,
-    "",
-    "\xFE Personal Info \xFE",
-    "Alias : ",
-    "FullName : ",
-    "Birth Date : ",
-    "Voice Phone : ",
-    "Data Phone : ",
-    "I Don't Have a VMB.",
-    "Modem Spec. : ",
-    "",
-    "",
-    "\xFE Sysop Info \xFE",
-    "Im not a Sysop.",
-    "",
-    "",
-    "\xFE Other Info \xFE",
-    "Im not a programmer.",
-    "Im not affiliate with any group.",
-    "",
-    "",
-    "\xFE Doing for QOR \xFE",
-    "Courier LD : Nope!",
-    "Distribution Site : Nope!",
-    "Loaders / Coder : Nope!",
-    "ANSi  : Nope!",
-    "VGA/GiF  : Nope!",
-    "Cracking / Scanning : Nope!",
-    "",
-});
-
-// The shortest applicant: the alias given, no to every yes/no question.
-void TypeShortApplicant(FakeFormSystem& fake, const std::string& alias) {
-  TypeLines(fake, {"y", alias, "", "", "", "", "n", "", "n", "n", "n", "n", "n", "n", "n", "n", "n",
-                   "n"});
-}
+// The same rows as the shortest applicant's file with an empty alias.
+const std::string kNoApplicantFile = ShortApplicantFile("");
 
 // The file holds its text in pieces of 128 bytes, the last one handed over at the close.
 void ExpectHandedOverIn128BytePieces(const FakeFormSystem& fake, size_t file_size) {
@@ -177,7 +44,7 @@ void ExpectHandedOverIn128BytePieces(const FakeFormSystem& fake, size_t file_siz
 
 TEST(ApplicationFile, AnApplicantSayingYesEverywhereGetsTheWholeFileByteForByte) {
   FakeFormSystem fake;
-  TypeYesApplicant(fake);
+  fake.TypeLines(YesApplicantLines());
   // Closed and complete before the credit line starts to move.
   std::string file_at_first_frame;
   bool open_at_first_frame = true;
@@ -190,11 +57,11 @@ TEST(ApplicationFile, AnApplicantSayingYesEverywhereGetsTheWholeFileByteForByte)
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.report, "");
   ASSERT_EQ(fake.created, std::vector<std::string>{"Ze-qor.APP"});
-  EXPECT_EQ(fake.files["Ze-qor.APP"].bytes, kYesApplicantFile);
+  EXPECT_EQ(fake.files["Ze-qor.APP"].bytes, YesApplicantFile());
   EXPECT_FALSE(fake.files["Ze-qor.APP"].open);
-  EXPECT_EQ(file_at_first_frame, kYesApplicantFile);
+  EXPECT_EQ(file_at_first_frame, YesApplicantFile());
   EXPECT_FALSE(open_at_first_frame);
-  ExpectHandedOverIn128BytePieces(fake, kYesApplicantFile.size());
+  ExpectHandedOverIn128BytePieces(fake, YesApplicantFile().size());
   EXPECT_EQ(ScreenRowTrimmed(11), "  ■ The name of the file is : Ze-qor.APP");
 }
 
@@ -239,7 +106,7 @@ TEST(ApplicationFile, TheNameComesFromTheFirstTwoAliasPositionsAndStaysInTheDire
   for (const NameCase& name : cases) {
     SCOPED_TRACE(std::string("alias \"") + name.typed + "\"");
     FakeFormSystem fake;
-    TypeShortApplicant(fake, name.typed);
+    fake.TypeLines(ShortApplicantLines(name.typed));
     RunResult result = RunFormOnFake(fake);
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(fake.created, std::vector<std::string>{name.file_name});
@@ -260,7 +127,7 @@ TEST(ApplicationFile, TheAliasRowHoldsTheWholeAliasUpToThirtyCharacters) {
   for (const auto& alias : cases) {
     SCOPED_TRACE(alias.typed);
     FakeFormSystem fake;
-    TypeShortApplicant(fake, alias.typed);
+    fake.TypeLines(ShortApplicantLines(alias.typed));
     EXPECT_EQ(RunFormOnFake(fake).status, 0);
     ASSERT_EQ(fake.created.size(), 1u);
     std::string expected =
@@ -282,22 +149,16 @@ const ErrnoCase kErrnoTable[] = {
     {EIO, 160},    {EINVAL, 162}, {EAGAIN, 162},
 };
 
-std::string Report(int number, const char* location) {
-  char text[64];
-  std::snprintf(text, sizeof text, "Runtime error %03d at %s.\r\n", number, location);
-  return text;
-}
-
 TEST(ApplicationFileFailure, AFailedCreateEndsTheRunRightAfterTheAlias) {
   for (const ErrnoCase& failure : kErrnoTable) {
     if (failure.errno_value == EIO) continue;  // a write fault, not a create's error
     SCOPED_TRACE(failure.errno_value);
     FakeFormSystem fake;
     fake.create_errno = failure.errno_value;
-    TypeYesApplicant(fake);
+    fake.TypeLines(YesApplicantLines());
     RunResult result = RunFormOnFake(fake);
     EXPECT_EQ(result.status, failure.number);
-    EXPECT_EQ(result.report, Report(failure.number, "0002:0010"));
+    EXPECT_EQ(result.report, RuntimeErrorReport(failure.number, "0002:0010"));
     EXPECT_TRUE(fake.files.empty());
     EXPECT_TRUE(fake.file_write_sizes.empty());
     // Only the apply and alias answers were read; no personal question was drawn.
@@ -312,11 +173,11 @@ TEST(ApplicationFileFailure, AFailedWriteEndsTheRunWithTheFileAsFarAsItWasHanded
     FakeFormSystem fake;
     fake.fail_write_number = 1;  // the second 128-byte piece
     fake.fail_write_errno = failure.errno_value;
-    TypeYesApplicant(fake);
+    fake.TypeLines(YesApplicantLines());
     RunResult result = RunFormOnFake(fake);
     EXPECT_EQ(result.status, failure.number);
-    EXPECT_EQ(result.report, Report(failure.number, "0002:0020"));
-    EXPECT_EQ(fake.files["Ze-qor.APP"].bytes, kYesApplicantFile.substr(0, 128));
+    EXPECT_EQ(result.report, RuntimeErrorReport(failure.number, "0002:0020"));
+    EXPECT_EQ(fake.files["Ze-qor.APP"].bytes, YesApplicantFile().substr(0, 128));
     EXPECT_EQ(fake.file_write_sizes, (std::vector<int>{128, 128})) << "nothing after the failure";
     EXPECT_TRUE(fake.files["Ze-qor.APP"].open) << "not closed after a failure";
     EXPECT_FALSE(fake.input.empty()) << "the dialogue stopped at the failure";
@@ -329,25 +190,25 @@ TEST(ApplicationFileFailure, AShortWriteIsADiskFull) {
     FakeFormSystem fake;
     fake.fail_write_number = failing;
     fake.fail_write_errno = 0;  // stores half of what it was handed
-    TypeYesApplicant(fake);
+    fake.TypeLines(YesApplicantLines());
     RunResult result = RunFormOnFake(fake);
     EXPECT_EQ(result.status, 101);
-    EXPECT_EQ(result.report, Report(101, "0002:0020"));
-    EXPECT_EQ(fake.files["Ze-qor.APP"].bytes, kYesApplicantFile.substr(0, 128 * failing + 64));
+    EXPECT_EQ(result.report, RuntimeErrorReport(101, "0002:0020"));
+    EXPECT_EQ(fake.files["Ze-qor.APP"].bytes, YesApplicantFile().substr(0, 128 * failing + 64));
     EXPECT_EQ(fake.file_write_sizes.size(), size_t(failing) + 1);
   }
 }
 
 TEST(ApplicationFileFailure, TheLastPieceFailingAtTheCloseIsAWriteFailure) {
-  int pieces = int(kYesApplicantFile.size() + 127) / 128;
+  int pieces = int(YesApplicantFile().size() + 127) / 128;
   FakeFormSystem fake;
   fake.fail_write_number = pieces - 1;
   fake.fail_write_errno = ENOSPC;
-  TypeYesApplicant(fake);
+  fake.TypeLines(YesApplicantLines());
   RunResult result = RunFormOnFake(fake);
   EXPECT_EQ(result.status, 101);
-  EXPECT_EQ(result.report, Report(101, "0002:0020"));
-  EXPECT_EQ(fake.files["Ze-qor.APP"].bytes, kYesApplicantFile.substr(0, 128 * (pieces - 1)));
+  EXPECT_EQ(result.report, RuntimeErrorReport(101, "0002:0020"));
+  EXPECT_EQ(fake.files["Ze-qor.APP"].bytes, YesApplicantFile().substr(0, 128 * (pieces - 1)));
   EXPECT_TRUE(fake.input.empty());
   EXPECT_TRUE(fake.sleep_deadlines.empty()) << "no credits after a failure";
 }
@@ -358,11 +219,11 @@ TEST(ApplicationFileFailure, AFailedCloseIsReportedAfterTheWholeTextWasHandedOve
     SCOPED_TRACE(failure.errno_value);
     FakeFormSystem fake;
     fake.close_errno = failure.errno_value;
-    TypeYesApplicant(fake);
+    fake.TypeLines(YesApplicantLines());
     RunResult result = RunFormOnFake(fake);
     EXPECT_EQ(result.status, failure.number);
-    EXPECT_EQ(result.report, Report(failure.number, "0002:0030"));
-    EXPECT_EQ(fake.files["Ze-qor.APP"].bytes, kYesApplicantFile);
+    EXPECT_EQ(result.report, RuntimeErrorReport(failure.number, "0002:0030"));
+    EXPECT_EQ(fake.files["Ze-qor.APP"].bytes, YesApplicantFile());
     EXPECT_TRUE(fake.sleep_deadlines.empty()) << "no credits after a failure";
     EXPECT_EQ(ScreenRowTrimmed(11), "") << "no upload notice after a failure";
   }
@@ -380,12 +241,12 @@ TEST(ApplicationFileEarlyEnd, CtrlBreakOrAHangupHandsOverEveryRowAnswered) {
   std::vector<std::string> lines;
   {
     FakeFormSystem script;
-    TypeYesApplicant(script);
+    script.TypeLines(YesApplicantLines());
     for (const auto& chunk : script.input) lines.push_back(chunk.bytes);
   }
   auto prefix_through = [](std::string_view last_line) {
-    size_t end = kYesApplicantFile.find(std::string(last_line) + "\r\n");
-    return kYesApplicantFile.substr(0, end + last_line.size() + 2);
+    size_t end = YesApplicantFile().find(std::string(last_line) + "\r\n");
+    return YesApplicantFile().substr(0, end + last_line.size() + 2);
   };
   const EarlyEndCase cases[] = {
       {"at the birth date", 3, prefix_through("FullName : Ren\x82 Dupont")},
@@ -418,12 +279,12 @@ TEST(ApplicationFileEarlyEnd, NothingIsHandedOverAgainAfterAFileError) {
   FakeFormSystem fake;
   fake.fail_write_number = 1;
   fake.fail_write_errno = EIO;
-  TypeYesApplicant(fake);
+  fake.TypeLines(YesApplicantLines());
   RunResult result = RunFormOnFake(fake);
   EXPECT_EQ(result.status, 160);
   HandOverAppFileBuffer();
   EXPECT_EQ(fake.file_write_sizes.size(), 2u);
-  EXPECT_EQ(fake.files["Ze-qor.APP"].bytes, kYesApplicantFile.substr(0, 128));
+  EXPECT_EQ(fake.files["Ze-qor.APP"].bytes, YesApplicantFile().substr(0, 128));
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "form/cp437.h"
 #include "form/main_flow.h"
 #include "form/screen.h"
+#include "tests/support/application_fixtures.h"
 #include "tests/support/fake_form_system.h"
 
 namespace {
@@ -132,18 +133,11 @@ const std::vector<Piece> kCreditRow = {
     {"/-FoR QOR-\\", DarkGray},
 };
 
-// The keys of an applicant who gives the alias and answers everything else with Enter. An empty
-// yes/no answer waits for one more line, which is Enter again.
+// An applicant who gives the alias and answers everything else with Enter, one read per question.
 void TypeApplicant(FakeFormSystem& fake, const std::string& alias) {
   fake.Type("y\r");
   fake.Type(alias + "\r");
-  for (int i = 0; i < 4; ++i) fake.Type("\r");    // name, birth date, voice and data phone
-  fake.Type("\r\r");                              // voice-mail box?
-  fake.Type("\r");                                // modem
-  fake.Type("\r\r");                              // sysop?
-  fake.Type("\r\r");                              // programmer?
-  fake.Type("\r\r");                              // group?
-  for (int i = 0; i < 6; ++i) fake.Type("\r\r");  // the six roles
+  for (const std::string& keys : EnterApplicantKeysAfterAlias()) fake.Type(keys);
 }
 
 // ---- the credit animation
@@ -329,29 +323,6 @@ TEST(ShowCredits, CtrlBreakDuringAPauseEndsTheRunBeforeTheNextFrame) {
 
 // ---- the upload notice
 
-// The expected application file of TypeApplicant with the alias "zed".
-std::string ApplicantFile() {
-  std::string file = "\r\n";
-  file += "                  \xC4\xC4\xC4\xC4\xC4\xCD QOR Application \xCD\xC4\xC4\xC4\xC4\xC4\r\n";
-  file += "\r\n";
-  file += "\xFE Personal Info \xFE\r\n";
-  file += "Alias : zed\r\n";
-  file += "FullName : \r\nBirth Date : \r\nVoice Phone : \r\nData Phone : \r\n";
-  file += "I Don't Have a VMB.\r\n";
-  file += "Modem Spec. : \r\n\r\n\r\n";
-  file += "\xFE Sysop Info \xFE\r\nIm not a Sysop.\r\n";
-  file +=
-      "\r\n\r\n\xFE Other Info \xFE\r\nIm not a programmer.\r\nIm not affiliate with any "
-      "group.\r\n";
-  file += "\r\n\r\n\xFE Doing for QOR \xFE\r\n";
-  for (const char* label : {"Courier LD : ", "Distribution Site : ", "Loaders / Coder : ",
-                            "ANSi  : ", "VGA/GiF  : ", "Cracking / Scanning : "}) {
-    file += std::string(label) + "Nope!\r\n";
-  }
-  file += "\r\n";
-  return file;
-}
-
 std::vector<Piece> BoardPhoneRow() {
   std::string phone = BoardPhone;
   size_t n = phone.size();
@@ -391,7 +362,8 @@ TEST(ShowUploadNotice, EndsAnApplicantsRunBelowTheCreditsWithTheFileName) {
   // The file was closed and complete before the first frame, and nothing came after.
   EXPECT_FALSE(open_at_first_pause);
   EXPECT_EQ(buffered_at_first_pause, 0);
-  EXPECT_EQ(file_at_first_pause, ApplicantFile());
+  // Enter everywhere gives the rows of the shortest applicant.
+  EXPECT_EQ(file_at_first_pause, ShortApplicantFile("zed"));
   EXPECT_EQ(fake.files["ze-qor.APP"].bytes, file_at_first_pause);
 
   ExpectBlankRows(1, 2);

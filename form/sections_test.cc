@@ -14,22 +14,10 @@
 #include "form/console.h"
 #include "form/main_flow.h"
 #include "form/screen.h"
+#include "tests/support/application_fixtures.h"
 #include "tests/support/fake_form_system.h"
 
 namespace {
-
-void TypeLines(FakeFormSystem& fake, std::initializer_list<std::string> lines) {
-  for (const std::string& line : lines) fake.Type(line + "\r");
-}
-
-std::string FileLines(std::initializer_list<std::string_view> lines) {
-  std::string bytes;
-  for (std::string_view line : lines) {
-    bytes += line;
-    bytes += "\r\n";
-  }
-  return bytes;
-}
 
 // The status of a run whose sections returned without ending it.
 constexpr int kReturned = -1;
@@ -124,7 +112,7 @@ const std::string k60 = k70.substr(0, 60);
 
 TEST(AskAlias, KeepsThirtyCharactersAndDropsTheRestOfTheLine) {
   FakeFormSystem fake;
-  TypeLines(fake, {"Zed the Wanderer of the Night Skies", "Real Name"});
+  fake.TypeLines({"Zed the Wanderer of the Night Skies", "Real Name"});
   SectionRun run = RunSections(fake, [] {
     AskAlias();
     WriteAppHeader();
@@ -140,8 +128,8 @@ TEST(AskAlias, KeepsThirtyCharactersAndDropsTheRestOfTheLine) {
 
 TEST(AskPersonalInfo, WritesEachRowAsReadWithSpacesKeptAndLongAnswersCut) {
   FakeFormSystem fake;
-  TypeLines(fake, {"  John  Q  ", "12345678901234567890123456789012345678901234567890", "",
-                   " 555-0100", "n", "14400 "});
+  fake.TypeLines({"  John  Q  ", "12345678901234567890123456789012345678901234567890", "",
+                  " 555-0100", "n", "14400 "});
   SectionRun run = RunSections(fake, AskPersonalInfo);
   EXPECT_EQ(run.result.status, kReturned);
   EXPECT_EQ(run.file, FileLines({
@@ -158,7 +146,7 @@ TEST(AskPersonalInfo, WritesEachRowAsReadWithSpacesKeptAndLongAnswersCut) {
 
 TEST(AskPersonalInfo, EmptyAnswersGiveRowsEndingInTheLabelsSpace) {
   FakeFormSystem fake;
-  TypeLines(fake, {"", "", "", "", "y", "", ""});
+  fake.TypeLines({"", "", "", "", "y", "", ""});
   SectionRun run = RunSections(fake, AskPersonalInfo);
   EXPECT_EQ(run.file, FileLines({"FullName : ", "Birth Date : ", "Voice Phone : ", "Data Phone : ",
                                  "Voice Mail Box : ", "Modem Spec. : ", "", ""}));
@@ -179,9 +167,9 @@ TEST(AskPersonalInfo, OnlyAYesAsksForTheVoiceMailBox) {
   for (const auto& vmb : cases) {
     SCOPED_TRACE(vmb.lines[0]);
     FakeFormSystem fake;
-    TypeLines(fake, {"N", "B", "V", "D"});
+    fake.TypeLines({"N", "B", "V", "D"});
     for (const std::string& line : vmb.lines) fake.Type(line + "\r");
-    TypeLines(fake, {"modem"});
+    fake.TypeLines({"modem"});
     SectionRun run = RunSections(fake, AskPersonalInfo);
     EXPECT_EQ(run.result.status, kReturned);
     EXPECT_EQ(run.file, FileLines({"FullName : N", "Birth Date : B", "Voice Phone : V",
@@ -193,7 +181,7 @@ TEST(AskPersonalInfo, OnlyAYesAsksForTheVoiceMailBox) {
 
 TEST(AskPersonalInfo, QuestionsStandOneEmptyRowApart) {
   FakeFormSystem fake;
-  TypeLines(fake, {"N", "B", "V", "D", "y", "42", "M"});
+  fake.TypeLines({"N", "B", "V", "D", "y", "42", "M"});
   RunSections(fake, AskPersonalInfo);
   const char* rows[] = {"  ■ Full Name : N",
                         "  ■ Birth Date : B",
@@ -264,7 +252,7 @@ TEST(AskSysopInfo, AnyOtherAnswerGivesTheTwoLineBlockAndNothingBelowTheQuestion)
 
 TEST(AskSysopInfo, EmptyDetailsEndAtTheLabelAndTheDiskSpaceKeepsItsUnit) {
   FakeFormSystem fake;
-  TypeLines(fake, {"y", "", "", "", "", "", "", "", "", ""});
+  fake.TypeLines({"y", "", "", "", "", "", "", "", "", ""});
   SectionRun run = RunSections(fake, AskSysopInfo);
   EXPECT_EQ(
       run.file,
@@ -274,7 +262,7 @@ TEST(AskSysopInfo, EmptyDetailsEndAtTheLabelAndTheDiskSpaceKeepsItsUnit) {
 
 TEST(AskSysopInfo, SeventyCharactersGiveSixtyAndTheRestIsNotTheNextAnswer) {
   FakeFormSystem fake;
-  TypeLines(fake, {"y", k70, k70, "", "", "", k70, "", "", k70});
+  fake.TypeLines({"y", k70, k70, "", "", "", k70, "", "", k70});
   SectionRun run = RunSections(fake, AskSysopInfo);
   EXPECT_EQ(run.file,
             FileLines({"\xFE Sysop Info \xFE", "Bbs Name : " + k60, "Node : " + k60,
@@ -327,7 +315,7 @@ TEST(AskSysopInfo, EachQuestionWaitsOnItsRowWithTheCursorBehindIt) {
 TEST(AskSysopInfo, AWaitingQuestionShowsBulletLabelSuffixAndTheAnswerInItsColours) {
   // Stopped with "555" typed at the node phone question: the run ends there (script used up).
   FakeFormSystem fake;
-  TypeLines(fake, {"y", "The Board", "3"});
+  fake.TypeLines({"y", "The Board", "3"});
   fake.Type("555");
   SectionRun run = RunSections(fake, AskSysopInfo);
   EXPECT_EQ(run.result.status, 255);
@@ -354,7 +342,7 @@ TEST(AskSysopInfo, AWaitingQuestionShowsBulletLabelSuffixAndTheAnswerInItsColour
 
 TEST(AskSysopInfo, ThePasswordShowsAsAsterisksAndCannotBeRecalled) {
   FakeFormSystem fake;
-  TypeLines(fake, {"y", "The Board", "3", "555-0111", "QorNet", "Hermes"});
+  fake.TypeLines({"y", "The Board", "3", "555-0111", "QorNet", "Hermes"});
   fake.TypeEachByte("pa55w");
   fake.TypeEachByte("\x08");  // erasing works as usual
   fake.TypeEachByte("0rd\r");
@@ -461,7 +449,7 @@ TEST(AskOtherInfo, EachQuestionWaitsOnItsRowWithTheCursorBehindIt) {
 
 TEST(AskOtherInfo, AWaitingGroupQuestionShowsItsColours) {
   FakeFormSystem fake;
-  TypeLines(fake, {"n"});
+  fake.TypeLines({"n"});
   fake.Type("ma");
   SectionRun run = RunSections(fake, AskOtherInfo);
   EXPECT_EQ(run.result.status, 255);
@@ -511,7 +499,7 @@ TEST(AskRoles, EachAnswerGivesItsVerdictInTableOrder) {
     EXPECT_EQ(run.file, RolesBlock(verdicts));
   }
   FakeFormSystem fake;
-  TypeLines(fake, {"y", "n", "", "", "Yup", "nope", "y"});
+  fake.TypeLines({"y", "n", "", "", "Yup", "nope", "y"});
   SectionRun run = RunSections(fake, AskRoles);
   EXPECT_EQ(run.file, RolesBlock({true, false, false, true, false, true}));
 }
@@ -528,7 +516,7 @@ TEST(AskRoles, EachQuestionWaitsOnItsRowWithTheCursorBehindIt) {
 
 TEST(AskRoles, TheNoticeAndTheQuestionsStandOnTheirRowsAndTheScreenIsClearedAtTheEnd) {
   FakeFormSystem fake;
-  TypeLines(fake, {"y", "n", "y", "n", "y"});
+  fake.TypeLines({"y", "n", "y", "n", "y"});
   fake.Type("N");  // the last question waits with N typed
   RunSections(fake, [] {
     WriteText("left over from the other-info screen");
@@ -582,7 +570,7 @@ TEST(AskRoles, TheNoticeAndTheQuestionsStandOnTheirRowsAndTheScreenIsClearedAtTh
 
   // Enter on the last question: the screen is cleared and the block ends with its empty line.
   FakeFormSystem finished;
-  TypeLines(finished, {"y", "n", "y", "n", "y", "N"});
+  finished.TypeLines({"y", "n", "y", "n", "y", "N"});
   SectionRun run = RunSections(finished, AskRoles);
   EXPECT_EQ(run.result.status, kReturned);
   ExpectRowsBlank(1, 25);

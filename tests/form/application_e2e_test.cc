@@ -15,146 +15,15 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/support/application_fixtures.h"
 #include "tests/support/pty_session.h"
 
 namespace {
 
 using std::chrono_literals::operator""s;
 
-// Lines ended by CR, as typed; and lines ended by CR LF, as in the file.
-std::string Keys(std::initializer_list<std::string_view> lines) {
-  std::string keys;
-  for (std::string_view line : lines) {
-    keys += line;
-    keys += '\r';
-  }
-  return keys;
-}
-
-std::string FileLines(std::initializer_list<std::string_view> lines) {
-  std::string bytes;
-  for (std::string_view line : lines) {
-    bytes += line;
-    bytes += "\r\n";
-  }
-  return bytes;
-}
-
-const std::string kBanner =
-    std::string(18, ' ') + "\xC4\xC4\xC4\xC4\xC4\xCD QOR Application \xCD\xC4\xC4\xC4\xC4\xC4";
-
-// An applicant answering yes everywhere: a 70-character board name cut to 60, an é typed as
-// UTF-8 (0x82 in the file), spaces kept at both ends of the voice-mail box.
-const std::string kYesKeys =
-    Keys({"y",
-          "Zed",
-          "Ren\xC3\xA9 Dupont",
-          "1970-01-01",
-          "555-0100",
-          "555-0199",
-          "yes",
-          "  42 ",
-          "USR 14.4 ",
-          "Y",
-          "Northern Lights BBS, open all night for callers at any speed0123456789",
-          "3 nodes",
-          "555-0111",
-          "QorNet",
-          "Hermes",
-          "s3cret!",
-          "yes, WHQ",
-          "250",
-          "540",
-          "Yup",
-          "C and Pascal",
-          "y",
-          "QOR",
-          "y",
-          "Y",
-          "yes",
-          "Yup",
-          "Yeah",
-          "yes"});
-
-const std::string kYesFile = FileLines({
-    "",
-    kBanner,
-    "",
-    "\xFE Personal Info \xFE",
-    "Alias : Zed",
-    "FullName : Ren\x82 Dupont",
-    "Birth Date : 1970-01-01",
-    "Voice Phone : 555-0100",
-    "Data Phone : 555-0199",
-    "Voice Mail Box :   42 ",
-    "Modem Spec. : USR 14.4 ",
-    "",
-    "",
-    "\xFE Sysop Info \xFE",
-    "Bbs Name : Northern Lights BBS, open all night for callers at any speed",
-    "Node : 3 nodes",
-    "Node 1 : 555-0111",
-    "Board Net : QorNet",
-    "Mailer : Hermes",
-    "NUP : s3cret!",
-    "Distro : yes, WHQ",
-    "Number of users : 250",
-    "HD Space : 540 Megz.",
-    "",
-    "",
-    "\xFE Other Info \xFE",
-    "Programmer in : C and Pascal",
-    "Group Affiliate : QOR",
-    "",
-    "",
-    "\xFE Doing for QOR \xFE",
-    "Courier LD : Yah!",
-    "Distribution Site : Yah!",
-    "Loaders / Coder : Yah!",
-    "ANSi  : Yah!",
-    "VGA/GiF  : Yah!",
-    "Cracking / Scanning : Yah!",
-    "",
-});
-
-// The shortest applicant: no to every yes/no question, every text question empty.
-std::string ShortKeys(std::string_view alias) {
-  return Keys(
-      {"y", alias, "", "", "", "", "n", "", "n", "n", "n", "n", "n", "n", "n", "n", "n", "n"});
-}
-
-std::string ShortFile(std::string_view alias) {
-  return FileLines({"",
-                    kBanner,
-                    "",
-                    "\xFE Personal Info \xFE",
-                    std::string("Alias : ") + std::string(alias),
-                    "FullName : ",
-                    "Birth Date : ",
-                    "Voice Phone : ",
-                    "Data Phone : ",
-                    "I Don't Have a VMB.",
-                    "Modem Spec. : ",
-                    "",
-                    "",
-                    "\xFE Sysop Info \xFE",
-                    "Im not a Sysop.",
-                    "",
-                    "",
-                    "\xFE Other Info \xFE",
-                    "Im not a programmer.",
-                    "Im not affiliate with any group.",
-                    "",
-                    "",
-                    "\xFE Doing for QOR \xFE",
-                    "Courier LD : Nope!",
-                    "Distribution Site : Nope!",
-                    "Loaders / Coder : Nope!",
-                    "ANSi  : Nope!",
-                    "VGA/GiF  : Nope!",
-                    "Cracking / Scanning : Nope!",
-                    ""});
-}
+// The keys of the applicant answering yes everywhere, in one paste.
+const std::string kYesKeys = Keys(YesApplicantLines());
 
 // A temporary directory of the test's own, removed with all it holds.
 struct TemporaryDirectory {
@@ -214,7 +83,7 @@ TEST(ApplicationFileOnDisk, AWholeRunWritesTheExpectedBytesWithMode0600) {
   ASSERT_EQ(run.end.status, 0) << Describe(run.end) << "\n" << run.screen;
   EXPECT_EQ(run.stdout_bytes, "");
   EXPECT_EQ(ListDirectory(dir.path), std::vector<std::string>{"Ze-qor.APP"});
-  EXPECT_EQ(EscapeBytes(ReadFileBytes(dir / "Ze-qor.APP")), EscapeBytes(kYesFile));
+  EXPECT_EQ(EscapeBytes(ReadFileBytes(dir / "Ze-qor.APP")), EscapeBytes(YesApplicantFile()));
   EXPECT_EQ(ModeOf(dir / "Ze-qor.APP"), 0600);
 }
 
@@ -225,14 +94,15 @@ TEST(ApplicationFileOnDisk, ASecondRunEmptiesAndRewritesTheFile) {
   chmod((dir / "Ze-qor.APP").c_str(), 0644);
   FormRun first = RunFormIn(dir.path, kYesKeys);
   ASSERT_EQ(first.end.status, 0) << Describe(first.end) << "\n" << first.screen;
-  EXPECT_EQ(ReadFileBytes(dir / "Ze-qor.APP"), kYesFile);
+  EXPECT_EQ(ReadFileBytes(dir / "Ze-qor.APP"), YesApplicantFile());
   EXPECT_EQ(ModeOf(dir / "Ze-qor.APP"), 0600);
 
-  FormRun second = RunFormIn(dir.path, ShortKeys("Zebra"));
+  FormRun second = RunFormIn(dir.path, Keys(ShortApplicantLines("Zebra")));
   ASSERT_EQ(second.end.status, 0) << Describe(second.end) << "\n" << second.screen;
   EXPECT_EQ(ListDirectory(dir.path), std::vector<std::string>{"Ze-qor.APP"});
-  EXPECT_EQ(EscapeBytes(ReadFileBytes(dir / "Ze-qor.APP")), EscapeBytes(ShortFile("Zebra")));
-  EXPECT_LT(ShortFile("Zebra").size(), kYesFile.size());
+  EXPECT_EQ(EscapeBytes(ReadFileBytes(dir / "Ze-qor.APP")),
+            EscapeBytes(ShortApplicantFile("Zebra")));
+  EXPECT_LT(ShortApplicantFile("Zebra").size(), YesApplicantFile().size());
 }
 
 TEST(ApplicationFileOnDisk, ADeclineLeavesTheDirectoryUntouched) {
@@ -268,14 +138,14 @@ TEST_P(ShortAndSeparatorAliases, NameAFileInTheDirectory) {
   TemporaryDirectory dir;
   // A directory that a slash in the name would lead into.
   mkdir((dir / "a").c_str(), 0755);
-  FormRun run = RunFormIn(dir.path, ShortKeys(alias.alias));
+  FormRun run = RunFormIn(dir.path, Keys(ShortApplicantLines(alias.alias)));
   ASSERT_EQ(run.end.status, 0) << Describe(run.end) << "\n" << run.screen;
   EXPECT_EQ(run.stdout_bytes, "") << "nothing of the application on standard output";
   std::vector<std::string> names = {alias.name, "a"};
   std::sort(names.begin(), names.end());
   EXPECT_EQ(ListDirectory(dir.path), names);
   EXPECT_EQ(ListDirectory(dir / "a"), std::vector<std::string>{});
-  EXPECT_EQ(ReadFileBytes(dir / alias.name), ShortFile(alias.stored));
+  EXPECT_EQ(ReadFileBytes(dir / alias.name), ShortApplicantFile(alias.stored));
   EXPECT_NE(run.screen.find("The name of the file is : " + alias.name), std::string::npos)
       << run.screen;
 }
@@ -293,18 +163,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---------------------------------------------------------------- faults on the file system
 
-std::string Report(int number, const char* location) {
-  char text[64];
-  std::snprintf(text, sizeof text, "Runtime error %03d at %s.\r\n", number, location);
-  return text;
-}
-
 TEST(ApplicationFileFaults, ADirectoryOfTheNameEndsTheRunWith5) {
   TemporaryDirectory dir;
   mkdir((dir / "Ze-qor.APP").c_str(), 0755);
   FormRun run = RunFormIn(dir.path, kYesKeys);
   EXPECT_EQ(run.end.status, 5) << Describe(run.end) << "\n" << run.screen;
-  EXPECT_EQ(run.stdout_bytes, Report(5, "0002:0010"));
+  EXPECT_EQ(run.stdout_bytes, RuntimeErrorReport(5, "0002:0010"));
   EXPECT_EQ(ListDirectory(dir.path), std::vector<std::string>{"Ze-qor.APP"});
   EXPECT_EQ(ListDirectory(dir / "Ze-qor.APP"), std::vector<std::string>{});
   EXPECT_EQ(run.screen.find("Full Name"), std::string::npos) << "no question after the alias";
@@ -319,7 +183,7 @@ TEST(ApplicationFileFaults, ASymbolicLinkOfTheNameEndsTheRunWith3AndIsNotFollowe
   ASSERT_EQ(symlink((elsewhere / "target").c_str(), (dir / "Ze-qor.APP").c_str()), 0);
   FormRun run = RunFormIn(dir.path, kYesKeys);
   EXPECT_EQ(run.end.status, 3) << Describe(run.end) << "\n" << run.screen;
-  EXPECT_EQ(run.stdout_bytes, Report(3, "0002:0010"));
+  EXPECT_EQ(run.stdout_bytes, RuntimeErrorReport(3, "0002:0010"));
   EXPECT_EQ(ReadFileBytes(elsewhere / "target"), "untouched");
 }
 
@@ -347,7 +211,7 @@ TEST(ApplicationFileFaults, AReadOnlyFileOfTheNameEndsTheRunWith5AndStaysAsItWas
     }
     FormRun run = RunForm(options, kYesKeys);
     EXPECT_EQ(run.end.status, 5) << Describe(run.end) << "\n" << run.screen;
-    EXPECT_EQ(run.stdout_bytes, Report(5, "0002:0010"));
+    EXPECT_EQ(run.stdout_bytes, RuntimeErrorReport(5, "0002:0010"));
     EXPECT_EQ(ListDirectory(dir.path), std::vector<std::string>{"Ze-qor.APP"});
     EXPECT_EQ(ReadFileBytes(dir / "Ze-qor.APP"), old_text);
     EXPECT_EQ(ModeOf(dir / "Ze-qor.APP"), 0644);
@@ -362,7 +226,7 @@ TEST(ApplicationFileFaults, AReadOnlyFileOfTheNameEndsTheRunWith5AndStaysAsItWas
     FormRun run = RunFormIn(dir.path, kYesKeys);
     ShellSucceeds("chattr -i '" + (dir / "Ze-qor.APP") + "'");
     EXPECT_EQ(run.end.status, 5) << Describe(run.end) << "\n" << run.screen;
-    EXPECT_EQ(run.stdout_bytes, Report(5, "0002:0010"));
+    EXPECT_EQ(run.stdout_bytes, RuntimeErrorReport(5, "0002:0010"));
     EXPECT_EQ(ReadFileBytes(dir / "Ze-qor.APP"), old_text);
   }
 }
@@ -378,9 +242,9 @@ TEST(ApplicationFileFaults, AFullDiskEndsTheRunWith101AndKeepsWhatTheDiskTook) {
     options.file_size_limit = limit;
     FormRun run = RunForm(options, kYesKeys);
     EXPECT_EQ(run.end.status, 101) << Describe(run.end) << "\n" << run.screen;
-    EXPECT_EQ(run.stdout_bytes, Report(101, "0002:0020"));
+    EXPECT_EQ(run.stdout_bytes, RuntimeErrorReport(101, "0002:0020"));
     EXPECT_EQ(EscapeBytes(ReadFileBytes(dir / "Ze-qor.APP")),
-              EscapeBytes(kYesFile.substr(0, size_t(limit))));
+              EscapeBytes(YesApplicantFile().substr(0, size_t(limit))));
     EXPECT_EQ(run.screen.find("Coded By"), std::string::npos) << "no credits after a failure";
   }
 }
@@ -401,7 +265,7 @@ TEST(ApplicationFileFaults, AReadOnlyFileSystemEndsTheRunWith150) {
                        remount + " && cd '" + dir.path + "' && exec " QORAPP_PATH};
   FormRun run = RunForm(options, kYesKeys);
   EXPECT_EQ(run.end.status, 150) << Describe(run.end) << "\n" << run.screen;
-  EXPECT_EQ(run.stdout_bytes, Report(150, "0002:0010"));
+  EXPECT_EQ(run.stdout_bytes, RuntimeErrorReport(150, "0002:0010"));
   EXPECT_EQ(ListDirectory(dir.path), std::vector<std::string>{});
 }
 
@@ -440,19 +304,19 @@ TEST_P(InjectedFaults, EndTheRunWithTheirNumberAndTheFileAsFarAsItWasWritten) {
                        QORAPP_PATH};
   FormRun run = RunForm(options, kYesKeys);
   EXPECT_EQ(run.end.status, fault.number) << Describe(run.end) << "\n" << run.screen;
-  EXPECT_EQ(run.stdout_bytes, Report(fault.number, fault.location));
+  EXPECT_EQ(run.stdout_bytes, RuntimeErrorReport(fault.number, fault.location));
   EXPECT_EQ(EscapeBytes(ReadFileBytes(dir / "Ze-qor.APP")),
-            EscapeBytes(kYesFile.substr(0, fault.kept)));
+            EscapeBytes(YesApplicantFile().substr(0, fault.kept)));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     ApplicationFileFaults, InjectedFaults,
-    testing::Values(InjectedFault{"CreateNoHandle", "openat:error=EMFILE", 4, "0002:0010", 0},
-                    InjectedFault{"FirstWriteIo", "write:error=EIO", 160, "0002:0020", 0},
-                    InjectedFault{"ThirdWriteIo", "write:error=EIO:when=3", 160, "0002:0020", 256},
-                    InjectedFault{"WriteNoSpace", "write:error=ENOSPC:when=2", 101, "0002:0020",
-                                  128},
-                    InjectedFault{"CloseIo", "close:error=EIO", 160, "0002:0030", kYesFile.size()}),
+    testing::Values(
+        InjectedFault{"CreateNoHandle", "openat:error=EMFILE", 4, "0002:0010", 0},
+        InjectedFault{"FirstWriteIo", "write:error=EIO", 160, "0002:0020", 0},
+        InjectedFault{"ThirdWriteIo", "write:error=EIO:when=3", 160, "0002:0020", 256},
+        InjectedFault{"WriteNoSpace", "write:error=ENOSPC:when=2", 101, "0002:0020", 128},
+        InjectedFault{"CloseIo", "close:error=EIO", 160, "0002:0030", YesApplicantFile().size()}),
     [](const testing::TestParamInfo<InjectedFault>& info) {
       return std::string(info.param.label);
     });

@@ -9,6 +9,7 @@
 
 #include "form/closing.h"
 #include "form/screen.h"
+#include "tests/support/application_fixtures.h"
 #include "tests/support/fake_form_system.h"
 #include "tests/support/pty_session.h"
 
@@ -36,17 +37,10 @@ const Runs kCreditRuns = {
     {"/-FoR QOR-\\", kDarkGray},
 };
 
-// The keys after the apply question of an applicant who types the alias and answers everything
-// else with Enter; an empty yes/no answer waits for one more line, which is Enter again.
+// The keys after the alias of an applicant who answers everything else with Enter, in one paste.
 std::string ApplicantKeysAfterAlias() {
   std::string keys;
-  keys += "\r\r\r\r";                          // name, birth date, voice and data phone
-  keys += "\r\r";                              // voice-mail box?
-  keys += "\r";                                // modem
-  keys += "\r\r";                              // sysop?
-  keys += "\r\r";                              // programmer?
-  keys += "\r\r";                              // group?
-  for (int i = 0; i < 6; ++i) keys += "\r\r";  // the six roles
+  for (const std::string& question : EnterApplicantKeysAfterAlias()) keys += question;
   return keys;
 }
 

@@ -1,12 +1,12 @@
 // The applicant's run of the fault matrices, and the file bytes due at each step of it.
 #include "tests/support/applicant_dialogue.h"
 
+#include "tests/support/application_fixtures.h"
+
 namespace {
 
-// Code page 437 bytes of the fixed rows.
+// The code page 437 square of the block headings.
 const std::string kSquare = "\xFE";
-const std::string kBanner =
-    "                  \xC4\xC4\xC4\xC4\xC4\xCD QOR Application \xCD\xC4\xC4\xC4\xC4\xC4";
 
 std::string Row(const std::string& text) {
   return text + "\r\n";
@@ -16,7 +16,7 @@ std::vector<DialogueStep> BuildDialogue() {
   std::vector<DialogueStep> steps = {
       {"Apply", "■ Apply To QOR [Y/N] ? : ", "y", "", ""},
       {"Alias", "■ Alias : ", kDialogueAlias, "",
-       Row("") + Row(kBanner) + Row("") + Row(kSquare + " Personal Info " + kSquare) +
+       Row("") + Row(std::string(kBanner)) + Row("") + Row(kSquare + " Personal Info " + kSquare) +
            Row(std::string("Alias : ") + kDialogueAlias)},
       {"FullName", "■ Full Name : ", "Ann Example", "", Row("FullName : Ann Example")},
       {"BirthDate", "■ Birth Date : ", "1970-01-01", "", Row("Birth Date : 1970-01-01")},

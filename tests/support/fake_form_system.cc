@@ -15,6 +15,10 @@ void FakeFormSystem::TypeEachByte(const std::string& bytes) {
   for (char c : bytes) Type(std::string(1, c));
 }
 
+void FakeFormSystem::TypeLines(const std::vector<std::string>& lines) {
+  for (const std::string& line : lines) Type(line + "\r");
+}
+
 bool FakeFormSystem::WriteTerminal(std::string_view bytes) {
   if (terminal_gone) return false;
   terminal_output.append(bytes);

@@ -39,6 +39,8 @@ struct FakeFormSystem : FormSystem {
   std::deque<Chunk> input;
   void Type(const std::string& bytes) { input.push_back({bytes}); }
   void TypeEachByte(const std::string& bytes);  // one read per byte
+  // Each line and Enter, one read per line.
+  void TypeLines(const std::vector<std::string>& lines);
   void TypeAhead(const std::string& bytes) { input.push_back({bytes, false, true}); }
   void Pause() { input.push_back({"", true}); }
   // Makes the next read report a continue after a stop.

@@ -17,24 +17,6 @@ namespace {
 
 using namespace std::string_literals;
 
-const std::string kPause = "<pause>";
-
-void Feed(FakeFormSystem& fake, const std::vector<std::string>& chunks) {
-  for (const std::string& chunk : chunks) {
-    if (chunk == kPause) {
-      fake.Pause();
-    } else {
-      fake.Type(chunk);
-    }
-  }
-}
-
-std::vector<std::string> EachByte(const std::string& text) {
-  std::vector<std::string> chunks;
-  for (char c : text) chunks.push_back(std::string(1, c));
-  return chunks;
-}
-
 struct KeyCase {
   const char* name;
   std::vector<std::string> chunks;
@@ -50,7 +32,7 @@ class ReadKeyTable : public testing::TestWithParam<KeyCase> {};
 TEST_P(ReadKeyTable, YieldsTheKeys) {
   const KeyCase& c = GetParam();
   FakeFormSystem fake;
-  Feed(fake, c.chunks);
+  fake.TypeReads(c.chunks);
   std::vector<int> keys;
   RunResult result = RunOnFake(fake, [&] {
     PrepareConsole();
@@ -175,7 +157,7 @@ TEST(CtrlBreak, DiscardsTheKeysWaitingWithIt) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     FakeFormSystem fake;
-    Feed(fake, c.chunks);
+    fake.TypeReads(c.chunks);
     RunResult result = RunOnFake(fake, [] {
       PrepareConsole();
       WriteText("> ");

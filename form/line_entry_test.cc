@@ -18,26 +18,6 @@ namespace {
 
 using namespace std::string_literals;
 
-// A chunk of this text in a script stands for a pause long enough for a timed read to time out.
-const std::string kPause = "<pause>";
-
-void Feed(FakeFormSystem& fake, const std::vector<std::string>& chunks) {
-  for (const std::string& chunk : chunks) {
-    if (chunk == kPause) {
-      fake.Pause();
-    } else {
-      fake.Type(chunk);
-    }
-  }
-}
-
-// The bytes of text, one read each, as they come from a slow line.
-std::vector<std::string> EachByte(const std::string& text) {
-  std::vector<std::string> chunks;
-  for (char c : text) chunks.push_back(std::string(1, c));
-  return chunks;
-}
-
 constexpr char kPrompt[] = "> ";
 
 // What Ctrl-F and Enter bring back on the line after the current one.
@@ -63,7 +43,7 @@ TEST_P(LineEntryTable, GivesTheAnswerTheScreenAndTheRecall) {
   const EntryCase& c = GetParam();
   FakeFormSystem fake;
   for (const std::string& line : c.before) fake.Type(line + "\r");
-  Feed(fake, c.keys);
+  fake.TypeReads(c.keys);
   fake.Type(kRecallAll);
   std::string answer, recalled;
   RunResult result = RunOnFake(fake, [&] {
@@ -393,7 +373,7 @@ class ReadYesNoTable : public testing::TestWithParam<YesNoCase> {};
 TEST_P(ReadYesNoTable, TakesTheFirstCharacterAndDiscardsTheRest) {
   const YesNoCase& c = GetParam();
   FakeFormSystem fake;
-  Feed(fake, c.keys);
+  fake.TypeReads(c.keys);
   fake.Type("next\r");
   uint8_t answer = 0;
   std::string next;

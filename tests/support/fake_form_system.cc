@@ -19,6 +19,22 @@ void FakeFormSystem::TypeLines(const std::vector<std::string>& lines) {
   for (const std::string& line : lines) Type(line + "\r");
 }
 
+void FakeFormSystem::TypeReads(const std::vector<std::string>& reads) {
+  for (const std::string& read : reads) {
+    if (read == kPause) {
+      Pause();
+    } else {
+      Type(read);
+    }
+  }
+}
+
+std::vector<std::string> EachByte(const std::string& text) {
+  std::vector<std::string> chunks;
+  for (char c : text) chunks.push_back(std::string(1, c));
+  return chunks;
+}
+
 bool FakeFormSystem::WriteTerminal(std::string_view bytes) {
   if (terminal_gone) return false;
   terminal_output.append(bytes);
@@ -124,4 +140,6 @@ std::string ScreenRowTrimmed(int row) {
   return text;
 }
 
-int InkAt(int column, int row) { return CellAt(column, row).ink; }
+int InkAt(int column, int row) {
+  return CellAt(column, row).ink;
+}

@@ -17,14 +17,17 @@ struct RunEnded {
   std::string report;
 };
 
+// In a script of reads, a pause long enough for a timed read to time out.
+inline constexpr char kPause[] = "<pause>";
+
 struct FakeFormSystem : FormSystem {
   // ---- terminal
   int open_error = 0;  // errno for OpenTerminal
   int columns = 80;
   int rows = 25;
   bool true_colour = false;
-  bool terminal_gone = false;    // writes fail
-  std::string terminal_output;   // every byte written, in order
+  bool terminal_gone = false;       // writes fail
+  std::string terminal_output;      // every byte written, in order
   std::vector<size_t> write_sizes;  // the size of each write
   bool input_discarded = false;
 
@@ -41,6 +44,8 @@ struct FakeFormSystem : FormSystem {
   void TypeEachByte(const std::string& bytes);  // one read per byte
   // Each line and Enter, one read per line.
   void TypeLines(const std::vector<std::string>& lines);
+  // Each string one read, kPause a pause.
+  void TypeReads(const std::vector<std::string>& reads);
   void TypeAhead(const std::string& bytes) { input.push_back({bytes, false, true}); }
   void Pause() { input.push_back({"", true}); }
   // Makes the next read report a continue after a stop.
@@ -85,6 +90,9 @@ struct FakeFormSystem : FormSystem {
 
   std::vector<std::string> handles;  // handle -> name
 };
+
+// The bytes of text, one read each, as they come from a slow line.
+std::vector<std::string> EachByte(const std::string& text);
 
 // Clears every global of the form, as at the start of a run.
 void ResetFormState();

@@ -20,6 +20,7 @@
 #include "form/keyboard.h"
 #include "form/line_entry.h"
 #include "form/system.h"
+#include "fuzz/fuzz_form_system.h"
 
 namespace {
 
@@ -137,24 +138,20 @@ const std::vector<Key>& Keys() {
   return keys;
 }
 
-struct RunEnded {};
-
 [[noreturn]] void Fault(const char* what) {
   std::fprintf(stderr, "key decoding fuzzer: %s\n", what);
   std::abort();
 }
 
 // Delivers the keys' bytes as chunks: one per key, one per byte, or all at once.
-struct FuzzSystem final : FormSystem {
+struct FuzzSystem final : FuzzFormSystem {
   std::vector<std::string> chunks;
   size_t next = 0;
 
-  int OpenTerminal() override { return 0; }
   void TerminalSize(int* c, int* r) override {
     *c = 80;
     *r = 25;
   }
-  bool TerminalHasTrueColour() override { return false; }
   bool WriteTerminal(std::string_view) override { return true; }
   int ReadTerminal(uint8_t* bytes, int capacity, int timeout_ms) override {
     if (timeout_ms == 0) return kInputTimedOut;  // a look at pending input finds nothing
@@ -166,14 +163,6 @@ struct FuzzSystem final : FormSystem {
     if (chunk.empty()) ++next;
     return count;
   }
-  void DiscardTerminalInput() override {}
-  bool InterruptedFromOutside() override { return false; }
-  int64_t NowNanoseconds() override { return 0; }
-  void SleepUntil(int64_t) override {}
-  int CreateFile(const std::string&) override { return -EACCES; }
-  int WriteFile(int, const uint8_t*, int count) override { return count; }
-  int CloseFile(int) override { return 0; }
-  void EndProcess(int, std::string_view) override { throw RunEnded{}; }
 };
 
 FuzzSystem Fake;

@@ -25,6 +25,7 @@
 #include "form/line_entry.h"
 #include "form/screen.h"
 #include "form/system.h"
+#include "fuzz/fuzz_form_system.h"
 
 namespace {
 
@@ -34,8 +35,6 @@ constexpr int kSizes[4][2] = {{80, 25}, {40, 10}, {13, 4}, {7, 3}};
 
 // PC colour order to the ANSI order and back (the mapping is its own inverse).
 constexpr int kAnsiIndex[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
-struct RunEnded {};
 
 [[noreturn]] void Fault(const char* what) {
   std::fprintf(stderr, "line entry fuzzer: %s\n", what);
@@ -71,7 +70,7 @@ struct Terminal {
 Terminal Vt;
 
 // Feeds the fuzz bytes to the console as terminal input.
-struct FuzzSystem final : FormSystem {
+struct FuzzSystem final : FuzzFormSystem {
   const uint8_t* data = nullptr;
   size_t size = 0;
   size_t next = 0;
@@ -81,12 +80,10 @@ struct FuzzSystem final : FormSystem {
   int columns = 80;
   int rows = 25;
 
-  int OpenTerminal() override { return 0; }
   void TerminalSize(int* c, int* r) override {
     *c = columns;
     *r = rows;
   }
-  bool TerminalHasTrueColour() override { return false; }
 
   bool WriteTerminal(std::string_view bytes) override {
     Vt.Feed(bytes);
@@ -123,15 +120,6 @@ struct FuzzSystem final : FormSystem {
       return count;
     }
   }
-
-  void DiscardTerminalInput() override {}
-  bool InterruptedFromOutside() override { return false; }
-  int64_t NowNanoseconds() override { return 0; }
-  void SleepUntil(int64_t) override {}
-  int CreateFile(const std::string&) override { return -EACCES; }
-  int WriteFile(int, const uint8_t*, int count) override { return count; }
-  int CloseFile(int) override { return 0; }
-  void EndProcess(int, std::string_view) override { throw RunEnded{}; }
 };
 
 FuzzSystem Fake;

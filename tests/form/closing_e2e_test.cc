@@ -10,6 +10,7 @@
 #include "form/closing.h"
 #include "form/screen.h"
 #include "tests/support/application_fixtures.h"
+#include "tests/support/credit_line.h"
 #include "tests/support/fake_form_system.h"
 #include "tests/support/pty_session.h"
 
@@ -17,25 +18,10 @@ namespace {
 
 using Runs = std::vector<std::pair<std::string, int>>;
 
-constexpr int kBlue = 1, kRed = 4, kLightGray = 7, kDarkGray = 8, kLightBlue = 9, kLightCyan = 11,
-              kLightRed = 12, kWhite = 15;
+constexpr int kBlue = 1, kDarkGray = 8, kLightBlue = 9, kLightCyan = 11;
 
 // The credits take about a second at the end of every run.
 constexpr auto kRunEnd = std::chrono::milliseconds(10000);
-
-const Runs kCreditRuns = {
-    {"C", kLightGray},
-    {"oded", kDarkGray},
-    {" B", kLightGray},
-    {"y ", kDarkGray},
-    {"D", kWhite},
-    {"u", kLightRed},
-    {"sk ", kRed},
-    {"S", kWhite},
-    {"t", kLightRed},
-    {"rider ", kRed},
-    {"/-FoR QOR-\\", kDarkGray},
-};
 
 // The keys after the alias of an applicant who answers everything else with Enter, in one paste.
 std::string ApplicantKeysAfterAlias() {
@@ -77,7 +63,7 @@ void ExpectApplicantEnd(const PtySession& session, const std::string& name_chara
   rows[8] = phone_row;
   rows[10] = "  ■ The name of the file is : " + name_characters + "-qor.APP";
   EXPECT_TRUE(RowsAre(screen, 1, rows));
-  EXPECT_EQ(screen.InkRuns(3, 1, 33), kCreditRuns);
+  EXPECT_EQ(screen.InkRuns(3, 1, 33), CreditLineRuns());
   EXPECT_EQ(screen.InkRuns(6, 1, 20), (Runs{{"  ■", kDarkGray},
                                             {" E", kLightCyan},
                                             {"n", kLightBlue},
@@ -144,7 +130,7 @@ TEST(ClosingEndToEnd, ADeclineEndsWithTheCreditLineAlone) {
   std::vector<std::string> rows(25, "");
   rows[2] = "Coded By Dusk Strider /-FoR QOR-\\";
   EXPECT_TRUE(RowsAre(session.screen(), 1, rows));
-  EXPECT_EQ(session.screen().InkRuns(3, 1, 33), kCreditRuns);
+  EXPECT_EQ(session.screen().InkRuns(3, 1, 33), CreditLineRuns());
   EXPECT_EQ(session.screen().CursorColumn(), 1);
   EXPECT_EQ(session.screen().CursorRow(), 4);
   EXPECT_EQ(ListDirectory(session.directory()), std::vector<std::string>{});

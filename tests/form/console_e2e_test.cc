@@ -9,14 +9,14 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/credit_line.h"
 #include "tests/support/pty_session.h"
 
 namespace {
 
 using Runs = std::vector<std::pair<std::string, int>>;
 
-constexpr int kLightGray = 7, kDarkGray = 8, kBlue = 1, kCyan = 3, kRed = 4, kLightBlue = 9,
-              kLightCyan = 11, kLightRed = 12, kWhite = 15;
+constexpr int kDarkGray = 8, kBlue = 1, kCyan = 3, kLightBlue = 9, kLightCyan = 11, kLightRed = 12;
 
 const char kApplyPrompt[] = "[Y/N] ? : ";
 const char kCreditLine[] = "Coded By Dusk Strider /-FoR QOR-\\";
@@ -125,17 +125,7 @@ TEST(ConsoleEndToEnd, DeclineShowsOnlyTheCreditsAndCreatesNoFile) {
   std::vector<std::string> expected(25, "");
   expected[2] = kCreditLine;
   EXPECT_TRUE(RowsAre(screen, 1, expected));
-  EXPECT_EQ(screen.InkRuns(3, 1, 33), (Runs{{"C", kLightGray},
-                                            {"oded", kDarkGray},
-                                            {" B", kLightGray},
-                                            {"y ", kDarkGray},
-                                            {"D", kWhite},
-                                            {"u", kLightRed},
-                                            {"sk ", kRed},
-                                            {"S", kWhite},
-                                            {"t", kLightRed},
-                                            {"rider ", kRed},
-                                            {"/-FoR QOR-\\", kDarkGray}}));
+  EXPECT_EQ(screen.InkRuns(3, 1, 33), CreditLineRuns());
   ExpectTerminalGivenBack(session);
 }
 

@@ -11,30 +11,29 @@ constexpr std::string_view kBoardName60 =
 static_assert(kBoardName60.size() == 60);
 constexpr std::string_view kCutOff = "0123456789";
 
-}  // namespace
-
-std::string FileLines(std::initializer_list<std::string_view> lines) {
+// The lines one after another, each followed by `end`.
+template <typename Lines>
+std::string EachEndedBy(const Lines& lines, std::string_view end) {
   std::string bytes;
   for (std::string_view line : lines) {
     bytes += line;
-    bytes += "\r\n";
+    bytes += end;
   }
   return bytes;
 }
 
+}  // namespace
+
+std::string FileLines(std::initializer_list<std::string_view> lines) {
+  return EachEndedBy(lines, "\r\n");
+}
+
 std::string Keys(std::initializer_list<std::string_view> lines) {
-  std::string keys;
-  for (std::string_view line : lines) {
-    keys += line;
-    keys += '\r';
-  }
-  return keys;
+  return EachEndedBy(lines, "\r");
 }
 
 std::string Keys(const std::vector<std::string>& lines) {
-  std::string keys;
-  for (const std::string& line : lines) keys += line + '\r';
-  return keys;
+  return EachEndedBy(lines, "\r");
 }
 
 const std::vector<std::string>& YesApplicantLines() {

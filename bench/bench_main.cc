@@ -81,7 +81,7 @@ void Usage() {
   std::fprintf(
       stderr,
       "usage: qorbench --qorapp PATH --qorrun PATH --qorcmd PATH --tools DIR --work DIR\n"
-      "                [--qorapp-static PATH] [--rounds N] [--quick] [--only form|launcher]\n"
+      "                [--rounds N] [--quick] [--only form|launcher]\n"
       "                [--out FILE]\n");
   std::exit(2);
 }
@@ -101,8 +101,6 @@ int main(int argc, char** argv) {
     std::string value = argv[++i];
     if (option == "--qorapp")
       settings.qorapp = value;
-    else if (option == "--qorapp-static")
-      settings.qorapp_static = value;
     else if (option == "--qorrun")
       settings.qorrun = value;
     else if (option == "--qorcmd")
@@ -126,7 +124,7 @@ int main(int argc, char** argv) {
   }
   mkdir(settings.work.c_str(), 0755);
   // The launcher's jobs run in another directory: every path must hold from anywhere.
-  for (std::string* path : {&settings.qorapp, &settings.qorapp_static, &settings.qorrun,
+  for (std::string* path : {&settings.qorapp, &settings.qorrun,
                             &settings.qorcmd, &settings.tools, &settings.work}) {
     if (path->empty()) continue;
     char* absolute = realpath(path->c_str(), nullptr);
@@ -137,8 +135,11 @@ int main(int argc, char** argv) {
   }
 
   Report report;
-  if (only.empty() || only == "form") MeasureFormFigures(settings, &report);
+  // The launcher's figures first: for a while after the form's figures, which start and end
+  // hundreds of programs on ptys, every program start is slower, and a job of four starts (the
+  // launcher's) more so than one of two (its floor's).
   if (only.empty() || only == "launcher") MeasureLauncherFigures(settings, &report);
+  if (only.empty() || only == "form") MeasureFormFigures(settings, &report);
 
   char date[32];
   std::time_t now = std::time(nullptr);

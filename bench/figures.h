@@ -37,7 +37,6 @@ struct Report {
 
 struct Settings {
   std::string qorapp;         // the project's build
-  std::string qorapp_static;  // the same sources linked -static; empty: not measured
   std::string qorrun;
   std::string qorcmd;
   std::string tools;  // the floors and the stub QORPLY

@@ -24,11 +24,7 @@ double Microseconds(int64_t nanoseconds) {
 }
 
 std::vector<Candidate> QorappCandidates(const Settings& settings) {
-  std::vector<Candidate> candidates = {{"qorapp", {settings.qorapp}, kApplyQuestion}};
-  if (!settings.qorapp_static.empty()) {
-    candidates.push_back({"qorapp -static (proposed)", {settings.qorapp_static}, kApplyQuestion});
-  }
-  return candidates;
+  return {{"qorapp", {settings.qorapp}, kApplyQuestion}};
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -29,19 +29,9 @@ cmake --build "$build" -j 4 >/dev/null
 cmake -S bench -B "$build/tools" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build/tools" -j 4 >/dev/null
 
-# While qorapp loads the C++ runtime as a shared library, the same sources linked -static are
-# measured beside it, to show what that link would change.
-static_args=()
-if readelf -d "$build/form/qorapp" | grep -q 'NEEDED.*libstdc++'; then
-  cmake -S . -B "$build/static-variant" -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_EXE_LINKER_FLAGS=-static >/dev/null
-  cmake --build "$build/static-variant" -j 4 --target qorapp >/dev/null
-  static_args=(--qorapp-static "$build/static-variant/form/qorapp")
-fi
-
 mkdir -p bench/results
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-"$build/tools/qorbench" --qorapp "$build/form/qorapp" "${static_args[@]}" \
+"$build/tools/qorbench" --qorapp "$build/form/qorapp" \
   --qorrun "$build/launcher/qorrun" --qorcmd "$build/launcher/qorcmd" \
   --tools "$build/tools" --work "$work" --out bench/results/latest.txt "$@"

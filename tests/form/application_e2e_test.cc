@@ -196,17 +196,24 @@ TEST(ApplicationFileFaults, AReadOnlyFileOfTheNameEndsTheRunWith5AndStaysAsItWas
   if (geteuid() != 0) GTEST_SKIP() << "needs root to run the form as another user";
   const std::string old_text = "an older application\r\n";
   // As nobody, in a directory nobody may read but not write, with a file nobody may only read.
+  // The form runs from a copy in a directory of its own, since the build tree may lie where
+  // nobody cannot reach it.
   {
     TemporaryDirectory dir;
     chmod(dir.path.c_str(), 0755);
     WriteFileBytes(dir / "Ze-qor.APP", old_text);
     chmod((dir / "Ze-qor.APP").c_str(), 0644);
+    TemporaryDirectory bin;
+    chmod(bin.path.c_str(), 0755);
+    const std::string program = bin / "qorapp";
+    WriteFileBytes(program, ReadFileBytes(QORAPP_PATH));
+    chmod(program.c_str(), 0755);
     PtyOptions options;
     options.directory = dir.path;
     options.program = "/usr/bin/setpriv";
-    options.arguments = {"--reuid=65534", "--regid=65534", "--clear-groups", QORAPP_PATH};
-    if (!ShellSucceeds("/usr/bin/setpriv --reuid=65534 --regid=65534 --clear-groups "
-                       "test -x " QORAPP_PATH)) {
+    options.arguments = {"--reuid=65534", "--regid=65534", "--clear-groups", program};
+    if (!ShellSucceeds("/usr/bin/setpriv --reuid=65534 --regid=65534 --clear-groups test -x '" +
+                       program + "'")) {
       GTEST_SKIP() << "setpriv cannot run the form as nobody here";
     }
     FormRun run = RunForm(options, kYesKeys);

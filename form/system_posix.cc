@@ -69,14 +69,21 @@ void WriteWithinWait(int fd, const char* bytes, size_t count) {
   fcntl(fd, F_SETFL, flags);
 }
 
-// Async-signal-safe: used by the handlers too. TCSANOW, not TCSADRAIN: what was written has
-// already been processed under the raw settings, and waiting for a stalled terminal to drain
-// would keep the run from ending.
+// The two halves of giving the terminal back; async-signal-safe, used by the handlers too.
+void SendLeaveSequence() {
+  if (HaveSavedSettings) WriteWithinWait(TerminalFd, kLeaveSequence, sizeof kLeaveSequence - 1);
+}
+
+// TCSANOW, not TCSADRAIN: what was written has already been processed under the raw settings,
+// and waiting for a stalled terminal to drain would keep the run from ending.
+void RestoreSettings() {
+  if (HaveSavedSettings) tcsetattr(TerminalFd, TCSANOW, &SavedSettings);
+}
+
 void RestoreTerminal() {
-  if (!HaveSavedSettings) return;
   int saved_errno = errno;
-  WriteWithinWait(TerminalFd, kLeaveSequence, sizeof kLeaveSequence - 1);
-  tcsetattr(TerminalFd, TCSANOW, &SavedSettings);
+  SendLeaveSequence();
+  RestoreSettings();
   errno = saved_errno;
 }
 
@@ -248,9 +255,9 @@ struct PosixSystem final : FormSystem {
   // The report goes out before the settings are restored, so that on the terminal its CR LF
   // arrives as it is, not translated by the terminal's own output processing.
   void EndProcess(int status, std::string_view report) override {
-    if (HaveSavedSettings) WriteWithinWait(TerminalFd, kLeaveSequence, sizeof kLeaveSequence - 1);
+    SendLeaveSequence();
     WriteAll(STDOUT_FILENO, report.data(), report.size());
-    if (HaveSavedSettings) tcsetattr(TerminalFd, TCSANOW, &SavedSettings);
+    RestoreSettings();
     _exit(status);
   }
 };

@@ -78,11 +78,10 @@ void PrintReport(const Report& report, FILE* out) {
 }
 
 void Usage() {
-  std::fprintf(
-      stderr,
-      "usage: qorbench --qorapp PATH --qorrun PATH --qorcmd PATH --tools DIR --work DIR\n"
-      "                [--rounds N] [--quick] [--only form|launcher]\n"
-      "                [--out FILE]\n");
+  std::fprintf(stderr,
+               "usage: qorbench --qorapp PATH --qorrun PATH --qorcmd PATH --tools DIR --work DIR\n"
+               "                [--rounds N] [--quick] [--only form|launcher]\n"
+               "                [--out FILE]\n");
   std::exit(2);
 }
 
@@ -124,8 +123,8 @@ int main(int argc, char** argv) {
   }
   mkdir(settings.work.c_str(), 0755);
   // The launcher's jobs run in another directory: every path must hold from anywhere.
-  for (std::string* path : {&settings.qorapp, &settings.qorrun,
-                            &settings.qorcmd, &settings.tools, &settings.work}) {
+  for (std::string* path :
+       {&settings.qorapp, &settings.qorrun, &settings.qorcmd, &settings.tools, &settings.work}) {
     if (path->empty()) continue;
     char* absolute = realpath(path->c_str(), nullptr);
     if (absolute != nullptr) {

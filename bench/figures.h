@@ -36,7 +36,7 @@ struct Report {
 };
 
 struct Settings {
-  std::string qorapp;         // the project's build
+  std::string qorapp;  // the project's build
   std::string qorrun;
   std::string qorcmd;
   std::string tools;  // the floors and the stub QORPLY

@@ -75,7 +75,8 @@ void OpenAppFile() {
 
 void WriteAppHeader() {
   WriteAppEmptyLine();
-  WriteAppLine("                  \xC4\xC4\xC4\xC4\xC4\xCD QOR Application \xCD\xC4\xC4\xC4\xC4\xC4");
+  WriteAppLine(
+      "                  \xC4\xC4\xC4\xC4\xC4\xCD QOR Application \xCD\xC4\xC4\xC4\xC4\xC4");
   WriteAppEmptyLine();
   WriteAppLine("\xFE Personal Info \xFE");
   WriteAppRow("Alias : ", Alias);
@@ -92,7 +93,9 @@ void WriteAppLine(std::string_view text) {
   WriteBytes("\r\n");
 }
 
-void WriteAppEmptyLine() { WriteBytes("\r\n"); }
+void WriteAppEmptyLine() {
+  WriteBytes("\r\n");
+}
 
 void CloseAppFile() {
   HandOverBuffer();

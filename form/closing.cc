@@ -77,8 +77,8 @@ void WriteBullet() {
 void WriteShadedBoardPhone() {
   std::string_view phone = BoardPhone;
   size_t n = phone.size();
-  WriteShaded("    " + std::string(phone.substr(0, 1)), phone.substr(1, 1),
-              phone.substr(2, n - 4), phone.substr(n - 2, 1), phone.substr(n - 1, 1));
+  WriteShaded("    " + std::string(phone.substr(0, 1)), phone.substr(1, 1), phone.substr(2, n - 4),
+              phone.substr(n - 2, 1), phone.substr(n - 1, 1));
 }
 
 }  // namespace

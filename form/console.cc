@@ -44,7 +44,9 @@ void ClearScreen() {
   SendWithoutWatch();
 }
 
-void SetColour(Colour colour) { ScreenSetInk(colour); }
+void SetColour(Colour colour) {
+  ScreenSetInk(colour);
+}
 
 void MoveCursor(int column, int row) {
   ScreenMoveCursor(column, row);
@@ -56,10 +58,12 @@ void WriteText(std::string_view text) {
   SendScreenOutput();
 }
 
-void WriteLineEnd() { WriteText("\r\n"); }
+void WriteLineEnd() {
+  WriteText("\r\n");
+}
 
-void WriteShaded(std::string_view p1, std::string_view p2, std::string_view p3,
-                 std::string_view p4, std::string_view p5) {
+void WriteShaded(std::string_view p1, std::string_view p2, std::string_view p3, std::string_view p4,
+                 std::string_view p5) {
   SetColour(LightCyan);
   WriteText(p1);
   SetColour(LightBlue);

@@ -58,9 +58,9 @@ std::string_view GlyphUtf8(uint8_t byte) {
 }
 
 int Cp437FromUnicode(char32_t code_point) {
-  auto found = std::lower_bound(
-      kByCodePoint.begin(), kByCodePoint.end(), code_point,
-      [](const Mapping& mapping, char32_t c) { return mapping.code_point < c; });
+  auto found =
+      std::lower_bound(kByCodePoint.begin(), kByCodePoint.end(), code_point,
+                       [](const Mapping& mapping, char32_t c) { return mapping.code_point < c; });
   if (found == kByCodePoint.end() || found->code_point != code_point) return -1;
   return found->byte;
 }

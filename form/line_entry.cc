@@ -28,7 +28,9 @@ int Length = 0;
 int Extent = 0;  // the furthest of the previous line's end and the current line's reach
 bool Masked = false;
 
-void DrawAdded(uint8_t character) { ScreenWrite(Masked ? uint8_t('*') : character); }
+void DrawAdded(uint8_t character) {
+  ScreenWrite(Masked ? uint8_t('*') : character);
+}
 
 // One character off the end: step left, blank, step left, as the PC did.
 void EraseLast() {
@@ -91,7 +93,9 @@ bool HandleKey(int key) {
 
 }  // namespace
 
-void ResetLineBuffer() { std::memset(&LineBuffer, 0, sizeof LineBuffer); }
+void ResetLineBuffer() {
+  std::memset(&LineBuffer, 0, sizeof LineBuffer);
+}
 
 void EnterLine(bool masked) {
   Length = 0;
@@ -136,7 +140,9 @@ std::string ReadAnswerLine(int max, bool masked) {
 
 }  // namespace
 
-std::string ReadAnswer(int max) { return ReadAnswerLine(max, false); }
+std::string ReadAnswer(int max) {
+  return ReadAnswerLine(max, false);
+}
 
 std::string ReadMaskedAnswer(int max) {
   std::string answer = ReadAnswerLine(max, true);

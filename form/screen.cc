@@ -89,7 +89,9 @@ void ResetScreen(int columns, int rows, bool true_colour) {
   s.output.clear();
 }
 
-const Cell& CellAt(int column, int row) { return MutableCell(column, row); }
+const Cell& CellAt(int column, int row) {
+  return MutableCell(column, row);
+}
 
 uint8_t CurrentAttribute() {
   return ConsoleScreen.ink == kDefaultInk ? 0x07 : ConsoleScreen.ink;
@@ -103,7 +105,9 @@ void ScreenClear() {
   s.output += "\x1b[2J\x1b[H";
 }
 
-void ScreenSetInk(uint8_t ink) { ConsoleScreen.ink = ink; }
+void ScreenSetInk(uint8_t ink) {
+  ConsoleScreen.ink = ink;
+}
 
 void ScreenMoveCursor(int column, int row) {
   Screen& s = ConsoleScreen;

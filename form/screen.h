@@ -18,13 +18,13 @@ struct Cell {
 struct Screen {
   int columns = 80;
   int rows = 25;
-  std::vector<Cell> cells;   // row by row, columns * rows
-  int cursor_column = 1;     // counted from 1
-  int cursor_row = 1;        // counted from 1
-  uint8_t ink = kDefaultInk; // the colour that the next character or blank takes
-  bool true_colour = false;  // send exact VGA colours instead of the 16 ANSI ones
-  int terminal_ink = -1;     // the foreground in force on the terminal; -1 before the first SGR
-  std::string output;        // bytes for the terminal, not handed over yet
+  std::vector<Cell> cells;    // row by row, columns * rows
+  int cursor_column = 1;      // counted from 1
+  int cursor_row = 1;         // counted from 1
+  uint8_t ink = kDefaultInk;  // the colour that the next character or blank takes
+  bool true_colour = false;   // send exact VGA colours instead of the 16 ANSI ones
+  int terminal_ink = -1;      // the foreground in force on the terminal; -1 before the first SGR
+  std::string output;         // bytes for the terminal, not handed over yet
 };
 
 extern Screen ConsoleScreen;

@@ -36,7 +36,7 @@ struct FormSystem {
   virtual void SleepUntil(int64_t nanoseconds) = 0;
 
   // The application file, in the current directory. Each returns -errno on failure.
-  virtual int CreateFile(const std::string& name) = 0;                    // a handle
+  virtual int CreateFile(const std::string& name) = 0;                     // a handle
   virtual int WriteFile(int handle, const uint8_t* bytes, int count) = 0;  // bytes stored
   virtual int CloseFile(int handle) = 0;                                   // 0
 

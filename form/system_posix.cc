@@ -101,9 +101,13 @@ void SetRawMode() {
   WriteAll(TerminalFd, kEnterSequence, sizeof kEnterSequence - 1);
 }
 
-void OnEndSignal(int) { EndRequested = 1; }
+void OnEndSignal(int) {
+  EndRequested = 1;
+}
 
-void OnContinue(int) { Continued = 1; }
+void OnContinue(int) {
+  Continued = 1;
+}
 
 // A stop from outside: give the terminal back in its own state while stopped.
 void OnStop(int) {
@@ -200,7 +204,9 @@ struct PosixSystem final : FormSystem {
       }
       // Without a time limit the read itself waits (VMIN 1): one call less for every key.
       if (timeout_ms >= 0) {
-        struct pollfd wait_for{TerminalFd, POLLIN, 0};
+        struct pollfd wait_for {
+          TerminalFd, POLLIN, 0
+        };
         int ready = poll(&wait_for, 1, timeout_ms);
         if (ready < 0) {
           if (errno == EINTR) continue;
@@ -226,7 +232,9 @@ struct PosixSystem final : FormSystem {
   }
 
   void SleepUntil(int64_t nanoseconds) override {
-    struct timespec until{time_t(nanoseconds / 1'000'000'000), long(nanoseconds % 1'000'000'000)};
+    struct timespec until {
+      time_t(nanoseconds / 1'000'000'000), long(nanoseconds % 1'000'000'000)
+    };
     while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
       if (EndRequested) return;
     }

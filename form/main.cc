@@ -1,8 +1,14 @@
-// qorapp: the membership application form. The command line is not read.
+// qorapp: the membership application form. Of the command line only options (arguments that
+// begin with "--") are read; they are answered before the terminal is touched.
+#include "form/command_line_posix.h"
 #include "form/main_flow.h"
 #include "form/system_posix.h"
 
-int main() {
+int main(int argc, char** argv) {
+  const CommandLine command_line = ReadCommandLine(argc, argv);
+  if (command_line.outcome != CommandLineOutcome::kRunForm) {
+    return SendReply(ReplyTo(command_line, QOR_VERSION));
+  }
   System = PosixFormSystem();
   EndRun(RunForm(), "");
 }

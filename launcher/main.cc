@@ -1,9 +1,30 @@
 // qorrun: renames qorply.dat, runs QORPLY with qordisk.dat, renames the file back. The command
-// line is not read; the exit status is always 0.
+// line is not read, apart from --help or --version alone; the exit status is always 0.
+#include "launcher/help_and_version.h"
 #include "launcher/launcher_system_posix.h"
 #include "launcher/runner.h"
 
-int main() {
+namespace {
+
+constexpr char kHelp[] =
+    "Usage: qorrun [--help | --version]\n"
+    "\n"
+    "Launches QORPLY: asks the command interpreter named by COMSPEC to rename\n"
+    "qorply.dat to qorply.exe, runs QORPLY (looked for in the current directory,\n"
+    "then along PATH) with the argument qordisk.dat, and has the file renamed back.\n"
+    "Run it in the game's directory, with COMSPEC naming qorcmd, installed beside\n"
+    "it:\n"
+    "  export COMSPEC=\"$(command -v qorcmd)\"\n"
+    "  cd ~/games/qor && qorrun\n"
+    "\n"
+    "Any other command line is ignored, and the exit status is always 0.\n"
+    "See qorrun(1) and qorcmd(1).\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int status;
+  if (AnswerHelpOrVersion(argc, argv, "qorrun", kHelp, &status)) return status;
   IgnoreInterrupts();
   System = PosixLauncherSystem();
   return CommandList();

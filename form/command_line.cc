@@ -1,0 +1,74 @@
+// qorapp's options and the texts it prints for them.
+#include "form/command_line.h"
+
+namespace {
+
+constexpr int kStatusUsage = 2;
+
+constexpr char kUsage[] = "qorapp [--help | --version]";
+
+constexpr char kHelp[] =
+    "\n"
+    "The QOR membership application form, on the terminal (/dev/tty) in colour.\n"
+    "Run it in a directory of your own: an applicant's answers go into the\n"
+    "application file XY-qor.APP there, named from the first two characters of the\n"
+    "alias (Ze-qor.APP for Zed), readable by its owner only. It is code page 437\n"
+    "text; read it with  iconv -f CP437 -t UTF-8 Ze-qor.APP\n"
+    "\n"
+    "Keys: Enter ends an answer; Backspace erases a character, Esc the line;\n"
+    "Ctrl-D and Ctrl-F bring back the previous line. Ctrl-\\ leaves the form at\n"
+    "once (status 255); Ctrl-C does nothing.\n"
+    "\n"
+    "Options:\n"
+    "  --help     show this help and end\n"
+    "  --version  show the version and end\n"
+    "Arguments that do not begin with -- are ignored.\n"
+    "\n"
+    "Needs a UTF-8 terminal of at least 80x24. See qorapp(1).\n";
+
+bool StartsWith(std::string_view text, std::string_view start) {
+  return text.substr(0, start.size()) == start;
+}
+
+}  // namespace
+
+CommandLine ReadCommandLine(int argc, const char* const* argv) {
+  CommandLine command_line;
+  for (int index = 1; index < argc; ++index) {
+    const std::string_view argument = argv[index];
+    if (argument == "--") break;
+    if (!StartsWith(argument, "--")) continue;
+    if (argument == "--help" || argument == "--version") {
+      if (command_line.outcome == CommandLineOutcome::kRunForm) {
+        command_line.outcome =
+            argument == "--help" ? CommandLineOutcome::kShowHelp : CommandLineOutcome::kShowVersion;
+      }
+      continue;
+    }
+    command_line.outcome = CommandLineOutcome::kUsageError;
+    command_line.bad_option = argument;
+    return command_line;
+  }
+  return command_line;
+}
+
+CommandLineReply ReplyTo(const CommandLine& command_line, std::string_view version) {
+  CommandLineReply reply;
+  switch (command_line.outcome) {
+    case CommandLineOutcome::kShowHelp:
+      reply.text = "Usage: " + std::string(kUsage) + "\n" + kHelp;
+      break;
+    case CommandLineOutcome::kShowVersion:
+      reply.text = "qorapp (qor) " + std::string(version) + "\n";
+      break;
+    case CommandLineOutcome::kUsageError:
+      reply.stream = 2;
+      reply.status = kStatusUsage;
+      reply.text =
+          "qorapp: unknown option " + command_line.bad_option + "; usage: " + kUsage + "\n";
+      break;
+    case CommandLineOutcome::kRunForm:
+      break;
+  }
+  return reply;
+}

@@ -1,0 +1,8 @@
+// Prints qorapp's reply to its command line, before anything else of the program runs.
+#pragma once
+
+#include "form/command_line.h"
+
+// Writes the reply's text to its stream; gives its status, or 1 when the text could not be
+// written whole to standard output (a full disk, a closed pipe).
+int SendReply(const CommandLineReply& reply);

@@ -116,7 +116,7 @@ TEST(ConsoleEndToEnd, RawModeWhileTheFormRuns) {
 
 TEST(ConsoleEndToEnd, DeclineShowsOnlyTheCreditsAndCreatesNoFile) {
   PtySession session;
-  StartAtApplyQuestion(session, PtyOptions{.arguments = {"--apply", "y"}});  // never read
+  StartAtApplyQuestion(session, PtyOptions{.arguments = {"-apply", "y"}});  // not options: ignored
   ASSERT_TRUE(session.Type("no thanks\r"));
   ExitResult end = session.WaitForExit(kRunEnd);
   EXPECT_EQ(end.status, 0) << Describe(end) << "\n" << session.Describe();

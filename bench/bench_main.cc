@@ -1,14 +1,17 @@
 // qorbench: measures qorapp and qorrun against their floors and their peers and prints one
 // table, with a line per target. bench/run_bench.sh builds everything and runs it.
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <fstream>
 #include <string>
 
 #include "figures.h"
+#include "round_order.h"
 
 void AddRows(Report* report, const std::string& figure, const std::string& unit,
              const std::vector<Candidate>& candidates,
@@ -34,10 +37,50 @@ const Row* FindRow(const Report& report, const std::string& figure, const std::s
   return nullptr;
 }
 
+void JudgeRatio(Report* report, const std::string& figure, const std::string& candidate,
+                const std::string& target_text, double limit) {
+  const Row* row = FindRow(*report, figure, candidate);
+  Verdict verdict{figure + ": " + target_text, false, "not measured"};
+  if (row != nullptr && row->ratio > 0) {
+    char detail[64];
+    std::snprintf(detail, sizeof detail, "%.2f", row->ratio);
+    verdict.met = row->ratio <= limit;
+    verdict.detail = detail;
+  }
+  report->verdicts.push_back(verdict);
+}
+
+std::string FloorPath(const Settings& settings, const std::string& floor, const std::string& libc,
+                      Report* report) {
+  std::string path = settings.tools + "/" + floor + "_" + libc;
+  if (libc == "musl" && access(path.c_str(), X_OK) != 0) {
+    report->notes.push_back(floor + ": no musl build (musl-tools missing); static glibc instead");
+    path = settings.tools + "/" + floor + "_glibc";
+  }
+  return path;
+}
+
 namespace {
 
+// The three load averages of /proc/loadavg, as one text.
+std::string LoadAverage() {
+  std::ifstream in("/proc/loadavg");
+  std::string one, five, fifteen;
+  in >> one >> five >> fifteen;
+  return one + " " + five + " " + fifteen;
+}
+
+void PrintHeader(FILE* out, const std::string& date, bool quick, uint64_t seed,
+                 const std::string& load_before, const std::string& load_after) {
+  std::fprintf(out, "qorbench, %s, %s, order seed %llu\n", date.c_str(), quick ? "quick" : "full",
+               static_cast<unsigned long long>(seed));
+  std::fprintf(out,
+               "load average (1, 5, 15 min) %s at the start, %s at the end, %ld processors\n\n",
+               load_before.c_str(), load_after.c_str(), sysconf(_SC_NPROCESSORS_ONLN));
+}
+
 void PrintReport(const Report& report, FILE* out) {
-  std::fprintf(out, "%-30s %-32s %12s %12s %-6s %6s %7s\n", "figure", "candidate", "median", "p99",
+  std::fprintf(out, "%-30s %-42s %12s %12s %-6s %6s %7s\n", "figure", "candidate", "median", "p99",
                "unit", "n", "ratio");
   std::string last_group;
   for (const Row& row : report.rows) {
@@ -46,12 +89,12 @@ void PrintReport(const Report& report, FILE* out) {
     char ratio[16] = "-";
     if (row.ratio > 0) std::snprintf(ratio, sizeof ratio, "%.2f", row.ratio);
     if (row.summary.count == 0) {
-      std::fprintf(out, "%-30s %-32s %12s %12s %-6s %6d %7s\n", row.figure.c_str(),
+      std::fprintf(out, "%-30s %-42s %12s %12s %-6s %6d %7s\n", row.figure.c_str(),
                    row.candidate.c_str(), "failed", "-", row.unit.c_str(), 0, "-");
       continue;
     }
-    int decimals = row.unit == "%" ? 3 : row.unit == "us" ? 1 : 0;
-    std::fprintf(out, "%-30s %-32s %12.*f %12.*f %-6s %6d %7s\n", row.figure.c_str(),
+    int decimals = row.unit == "%" ? 3 : row.unit == "us" || row.unit == "calls" ? 1 : 0;
+    std::fprintf(out, "%-30s %-42s %12.*f %12.*f %-6s %6d %7s\n", row.figure.c_str(),
                  row.candidate.c_str(), decimals, row.summary.median, decimals, row.summary.p99,
                  row.unit.c_str(), row.summary.count, ratio);
   }
@@ -80,8 +123,8 @@ void PrintReport(const Report& report, FILE* out) {
 void Usage() {
   std::fprintf(stderr,
                "usage: qorbench --qorapp PATH --qorrun PATH --qorcmd PATH --tools DIR --work DIR\n"
-               "                [--rounds N] [--quick] [--only form|launcher]\n"
-               "                [--out FILE]\n");
+               "                [--rounds N] [--quick] [--only form|launcher|crowd]\n"
+               "                [--seed N] [--out FILE]\n");
   std::exit(2);
 }
 
@@ -90,6 +133,7 @@ void Usage() {
 int main(int argc, char** argv) {
   Settings settings;
   std::string only, out_path;
+  uint64_t seed = uint64_t(std::time(nullptr)) ^ (uint64_t(getpid()) << 20);
   for (int i = 1; i < argc; ++i) {
     std::string option = argv[i];
     if (option == "--quick") {
@@ -114,6 +158,8 @@ int main(int argc, char** argv) {
       only = value;
     else if (option == "--out")
       out_path = value;
+    else if (option == "--seed")
+      seed = std::strtoull(value.c_str(), nullptr, 10);
     else
       Usage();
   }
@@ -133,22 +179,34 @@ int main(int argc, char** argv) {
     }
   }
 
+  // Hundreds of ptys at once need as many descriptors.
+  struct rlimit files;
+  if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+    files.rlim_cur = files.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &files);
+  }
+  SeedRoundOrder(seed);
+  std::string load_before = LoadAverage();
+
   Report report;
   // The launcher's figures first: for a while after the form's figures, which start and end
   // hundreds of programs on ptys, every program start is slower, and a job of four starts (the
   // launcher's) more so than one of two (its floor's).
   if (only.empty() || only == "launcher") MeasureLauncherFigures(settings, &report);
   if (only.empty() || only == "form") MeasureFormFigures(settings, &report);
+  // Last: hundreds of forms at once load the machine for a while after they end.
+  if (only.empty() || only == "crowd") MeasureCrowdFigures(settings, &report);
 
   char date[32];
   std::time_t now = std::time(nullptr);
   std::strftime(date, sizeof date, "%Y-%m-%d %H:%M UTC", std::gmtime(&now));
-  std::printf("qorbench, %s, %s\n\n", date, settings.quick ? "quick" : "full");
+  std::string load_after = LoadAverage();
+  PrintHeader(stdout, date, settings.quick, seed, load_before, load_after);
   PrintReport(report, stdout);
   if (!out_path.empty()) {
     FILE* out = std::fopen(out_path.c_str(), "w");
     if (out != nullptr) {
-      std::fprintf(out, "qorbench, %s, %s\n\n", date, settings.quick ? "quick" : "full");
+      PrintHeader(out, date, settings.quick, seed, load_before, load_after);
       PrintReport(report, out);
       std::fclose(out);
     }

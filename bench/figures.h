@@ -52,5 +52,20 @@ void AddRows(Report* report, const std::string& figure, const std::string& unit,
 
 const Row* FindRow(const Report& report, const std::string& figure, const std::string& candidate);
 
+// A verdict on the candidate's ratio in the figure: met when it is at most limit.
+void JudgeRatio(Report* report, const std::string& figure, const std::string& candidate,
+                const std::string& target_text, double limit);
+
+// The path of a floor as built against libc ("glibc" or "musl"), both linked statically. Where
+// the musl build is missing, the glibc one, with a note saying so.
+std::string FloorPath(const Settings& settings, const std::string& floor, const std::string& libc,
+                      Report* report);
+
+struct PtyChild;
+// One key typed, until its echo has been read; microseconds, or -1.
+double TimeOneEcho(PtyChild* child, char key);
+
 void MeasureFormFigures(const Settings& settings, Report* report);
 void MeasureLauncherFigures(const Settings& settings, Report* report);
+// Hundreds of forms waiting at once: their memory, and the echo of a few among them.
+void MeasureCrowdFigures(const Settings& settings, Report* report);

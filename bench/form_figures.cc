@@ -1,5 +1,5 @@
-// The form's figures: keystroke echo, time to the first screen, bytes per echoed key, processor
-// time during the credits and instructions to the first screen.
+// The form's figures: keystroke echo and its system calls, time to the first screen, bytes per
+// echoed key, processor time during the credits and instructions to the first screen.
 #include <unistd.h>
 
 #include <cstdio>
@@ -8,6 +8,15 @@
 
 #include "figures.h"
 #include "pty_child.h"
+#include "round_order.h"
+
+double TimeOneEcho(PtyChild* child, char key) {
+  size_t from = child->output.size();
+  int64_t start = NowNanoseconds();
+  if (!Type(child, std::string_view(&key, 1))) return -1;
+  if (!ReadUntil(child, std::string_view(&key, 1), from, 2000)) return -1;
+  return double(NowNanoseconds() - start) / 1000.0;
+}
 
 namespace {
 
@@ -35,19 +44,10 @@ struct EchoSamples {
   std::vector<double> spaced;
 };
 
-// One key in, until its echo has been read; microseconds, or -1.
-double TimeOneEcho(PtyChild* child, char key) {
-  size_t from = child->output.size();
-  int64_t start = NowNanoseconds();
-  if (!Type(child, std::string_view(&key, 1))) return -1;
-  if (!ReadUntil(child, std::string_view(&key, 1), from, 2000)) return -1;
-  return Microseconds(NowNanoseconds() - start);
-}
-
-// All candidates run at once, each on its own pty, and take their keys in turn (a new order for
-// every key), so that a slow moment of the machine falls on all of them alike.
+// All candidates run at once, each on its own pty, and take their keys in turn (a new random
+// order for every key), so that a slow moment of the machine falls on all of them alike.
 bool MeasureEchoRound(const std::vector<Candidate>& candidates, int back_to_back_keys,
-                      int spaced_keys, int round, std::vector<EchoSamples>* samples) {
+                      int spaced_keys, std::vector<EchoSamples>* samples) {
   size_t n = candidates.size();
   std::vector<PtyChild> children(n);
   bool ok = true;
@@ -63,8 +63,8 @@ bool MeasureEchoRound(const std::vector<Candidate>& candidates, int back_to_back
     for (int key = 0; ok && key < keys; ++key) {
       // One pause serves all: each program still gets at least 10 ms between its keys.
       if (spaced) Pause(10);
-      for (size_t k = 0; ok && k < n; ++k) {
-        size_t i = (k + size_t(key + round)) % n;
+      for (size_t i : RoundOrder(n)) {
+        if (!ok) break;
         double taken = TimeOneEcho(&children[i], char('a' + key % 26));
         ok = taken >= 0;
         (spaced ? (*samples)[i].spaced : (*samples)[i].back_to_back).push_back(taken);
@@ -76,9 +76,11 @@ bool MeasureEchoRound(const std::vector<Candidate>& candidates, int back_to_back
 }
 
 void MeasureEcho(const Settings& settings, Report* report) {
+  std::string musl = FloorPath(settings, "floor_echo", "musl", report);
   std::vector<Candidate> candidates = {
-      {"C raw echo (floor)", {settings.tools + "/floor_echo"}, "> "},
-      {"  the floor again (noise check)", {settings.tools + "/floor_echo"}, "> "},
+      {"C raw echo, static musl (floor)", {musl}, "> "},
+      {"  the floor again (noise check)", {musl}, "> "},
+      {"C raw echo, static glibc", {FloorPath(settings, "floor_echo", "glibc", report)}, "> "},
       {"readline (bash read -e)", {"/bin/bash", "--norc", "-c", "read -e x"}, "\x1b[?2004h"},
   };
   for (const Candidate& c : QorappCandidates(settings)) candidates.push_back(c);
@@ -88,7 +90,7 @@ void MeasureEcho(const Settings& settings, Report* report) {
   int rounds = settings.quick ? 6 : settings.rounds * 3;
   for (int round = 0; round < rounds; ++round) {
     std::vector<EchoSamples> this_round(candidates.size());
-    if (!MeasureEchoRound(candidates, 20, 20, round, &this_round)) {
+    if (!MeasureEchoRound(candidates, 20, 20, &this_round)) {
       report->notes.push_back("an echo round failed and was left out");
       continue;
     }
@@ -135,9 +137,13 @@ std::string FirstScreenTail(const Candidate& candidate) {
 }
 
 void MeasureFirstScreen(const Settings& settings, Report* report) {
+  std::string glibc = FloorPath(settings, "floor_screen", "glibc", report);
   std::vector<Candidate> candidates = {
-      {"C coloured screen (floor)", {settings.tools + "/floor_screen"}, kApplyQuestion},
-      {"  the floor again (noise check)", {settings.tools + "/floor_screen"}, kApplyQuestion},
+      {"C coloured screen, static glibc (floor)", {glibc}, kApplyQuestion},
+      {"  the floor again (noise check)", {glibc}, kApplyQuestion},
+      {"C coloured screen, static musl",
+       {FloorPath(settings, "floor_screen", "musl", report)},
+       kApplyQuestion},
       {"dialog --yesno",
        {"/usr/bin/dialog", "--yesno", "Apply To QOR [Y/N] ?", "7", "40"},
        "Apply To QOR"},
@@ -155,8 +161,7 @@ void MeasureFirstScreen(const Settings& settings, Report* report) {
   std::vector<std::vector<double>> samples(n);
   int rounds = settings.quick ? 20 : settings.rounds * 4;
   for (int round = 0; round < rounds; ++round) {
-    for (size_t k = 0; k < n; ++k) {
-      size_t i = (k + size_t(round)) % n;
+    for (size_t i : RoundOrder(n)) {
       if (tails[i].empty()) continue;
       PtyChild child;
       int64_t start = NowNanoseconds();
@@ -233,33 +238,94 @@ int64_t ProcessorNanoseconds(pid_t pid) {
   return on_cpu;
 }
 
+// The credits' processor time over their wall time, in per cent, or -1.
+double CreditsCpuShare(const Candidate& candidate) {
+  PtyChild child;
+  bool ok = StartOnPty(candidate.argv, &child) &&
+            ReadUntil(&child, candidate.ready, 0, kStartTimeoutMs) && Type(&child, "n\r");
+  size_t from = child.output.size();
+  // The credits start with a cleared screen and end with the frame in column 1.
+  ok = ok && ReadUntil(&child, "\x1b[2J", from, kStartTimeoutMs);
+  int64_t wall_start = NowNanoseconds();
+  int64_t cpu_start = ProcessorNanoseconds(child.pid);
+  ok = ok && ReadUntil(&child, "\x1b[3;1H", from, kStartTimeoutMs);
+  int64_t wall_end = NowNanoseconds();
+  int64_t cpu_end = ProcessorNanoseconds(child.pid);
+  ok = ok && cpu_start >= 0 && cpu_end >= cpu_start && WaitForExit(&child, 5000) == 0;
+  StopChild(&child);
+  return ok ? 100.0 * double(cpu_end - cpu_start) / double(wall_end - wall_start) : -1;
+}
+
 void MeasureCreditsCpu(const Settings& settings, Report* report) {
-  std::vector<Candidate> candidates = QorappCandidates(settings);
+  std::string floor = FloorPath(settings, "floor_credits", "glibc", report);
+  std::vector<Candidate> candidates = {
+      {"C one write a frame, static glibc (floor)", {floor}, kApplyQuestion},
+      {"  the floor again (noise check)", {floor}, kApplyQuestion},
+  };
+  for (const Candidate& c : QorappCandidates(settings)) candidates.push_back(c);
   std::vector<std::vector<double>> samples(candidates.size());
-  int rounds = settings.quick ? 2 : 5;
+  int rounds = settings.quick ? 2 : 8;
   for (int round = 0; round < rounds; ++round) {
-    for (size_t i = 0; i < candidates.size(); ++i) {
-      PtyChild child;
-      bool ok = StartOnPty(candidates[i].argv, &child) &&
-                ReadUntil(&child, kApplyQuestion, 0, kStartTimeoutMs) && Type(&child, "n\r");
-      size_t from = child.output.size();
-      // The credits start with a cleared screen and end with the frame in column 1.
-      ok = ok && ReadUntil(&child, "\x1b[2J", from, kStartTimeoutMs);
-      int64_t wall_start = NowNanoseconds();
-      int64_t cpu_start = ProcessorNanoseconds(child.pid);
-      ok = ok && ReadUntil(&child, "\x1b[3;1H", from, kStartTimeoutMs);
-      int64_t wall_end = NowNanoseconds();
-      int64_t cpu_end = ProcessorNanoseconds(child.pid);
-      ok = ok && cpu_start >= 0 && cpu_end >= cpu_start && WaitForExit(&child, 5000) == 0;
-      if (ok)
-        samples[i].push_back(100.0 * double(cpu_end - cpu_start) / double(wall_end - wall_start));
-      StopChild(&child);
+    for (size_t i : RoundOrder(candidates.size())) {
+      double share = CreditsCpuShare(candidates[i]);
+      if (share >= 0) samples[i].push_back(share);
     }
   }
   AddRows(report, "credits: cpu / wall", "%", candidates, samples);
-  for (Row& row : report->rows) {
-    if (row.figure == "credits: cpu / wall") row.ratio = -1;  // no baseline: an absolute figure
+}
+
+// ---------------------------------------------------------------------------------------------
+// System calls per echoed key
+
+// System calls per key over twenty echoed keys, counted by strace from the read of the first key
+// to the read of the Ctrl-Break that follows the last; -1 when it cannot be counted.
+double SystemCallsPerKey(const Candidate& candidate, const std::string& log) {
+  constexpr int kKeys = 20;
+  std::remove(log.c_str());
+  std::vector<std::string> argv = {"/usr/bin/strace", "-o", log, "--"};
+  argv.insert(argv.end(), candidate.argv.begin(), candidate.argv.end());
+  PtyChild child;
+  bool ok = StartOnPty(argv, &child) && ReadUntil(&child, candidate.ready, 0, kStartTimeoutMs);
+  ReadFor(&child, 50);
+  for (int key = 0; ok && key < kKeys; ++key) {
+    ok = TimeOneEcho(&child, char('a' + key)) >= 0;
+    ReadFor(&child, 2);
   }
+  ok = ok && Type(&child, kCtrlBreak);
+  WaitForExit(&child, 5000);
+  StopChild(&child);
+  if (!ok) return -1;
+  std::ifstream in(log);
+  std::string line;
+  long calls = -1;
+  while (std::getline(in, line)) {
+    if (line.rfind("---", 0) == 0 || line.rfind("+++", 0) == 0) continue;  // signals, the end
+    bool read = line.rfind("read(", 0) == 0;
+    if (calls < 0) {
+      if (read && line.find(", \"a\",") != std::string::npos) calls = 0;
+    } else if (read && line.find("\\34") != std::string::npos) {
+      return double(calls) / kKeys;
+    }
+    if (calls >= 0) ++calls;
+  }
+  return -1;
+}
+
+void MeasureSystemCalls(const Settings& settings, Report* report) {
+  if (access("/usr/bin/strace", X_OK) != 0) {
+    report->notes.push_back("strace is missing: system calls per key not measured");
+    return;
+  }
+  std::vector<Candidate> candidates = {{"C raw echo, static musl (floor)",
+                                        {FloorPath(settings, "floor_echo", "musl", report)},
+                                        "> "}};
+  for (const Candidate& c : QorappCandidates(settings)) candidates.push_back(c);
+  std::vector<std::vector<double>> samples(candidates.size());
+  for (size_t i = 0; i < candidates.size(); ++i) {
+    double calls = SystemCallsPerKey(candidates[i], settings.work + "/strace." + std::to_string(i));
+    if (calls > 0) samples[i].push_back(calls);
+  }
+  AddRows(report, "system calls per key", "calls", candidates, samples);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -294,7 +360,13 @@ void MeasureInstructions(const Settings& settings, Report* report) {
     return;
   }
   std::vector<Candidate> candidates = {
-      {"C coloured screen (floor)", {settings.tools + "/floor_screen"}, kApplyQuestion}};
+      {"C coloured screen, static glibc (floor)",
+       {FloorPath(settings, "floor_screen", "glibc", report)},
+       kApplyQuestion},
+      {"C coloured screen, static musl",
+       {FloorPath(settings, "floor_screen", "musl", report)},
+       kApplyQuestion},
+  };
   for (const Candidate& c : QorappCandidates(settings)) candidates.push_back(c);
   std::vector<std::vector<double>> samples(candidates.size());
   for (size_t i = 0; i < candidates.size(); ++i) {
@@ -305,19 +377,6 @@ void MeasureInstructions(const Settings& settings, Report* report) {
   AddRows(report, "instructions to first screen", "Ir", candidates, samples);
 }
 
-void JudgeRatio(Report* report, const std::string& figure, const std::string& target_text,
-                double limit) {
-  const Row* row = FindRow(*report, figure, "qorapp");
-  Verdict verdict{figure + ": " + target_text, false, "not measured"};
-  if (row != nullptr && row->ratio > 0) {
-    char detail[64];
-    std::snprintf(detail, sizeof detail, "%.2f", row->ratio);
-    verdict.met = row->ratio <= limit;
-    verdict.detail = detail;
-  }
-  report->verdicts.push_back(verdict);
-}
-
 }  // namespace
 
 void MeasureFormFigures(const Settings& settings, Report* report) {
@@ -326,18 +385,20 @@ void MeasureFormFigures(const Settings& settings, Report* report) {
   MeasureEchoBytes(settings, report);
   MeasureCreditsCpu(settings, report);
   MeasureInstructions(settings, report);
+  MeasureSystemCalls(settings, report);
 
-  JudgeRatio(report, "echo, back to back", "at most 1.05", 1.05);
-  JudgeRatio(report, "echo, 10 ms apart", "at most 1.05", 1.05);
-  JudgeRatio(report, "first screen", "at most 1.2", 1.2);
-  JudgeRatio(report, "instructions to first screen", "at most 2.0", 2.0);
-  const Row* cpu = FindRow(*report, "credits: cpu / wall", "qorapp");
-  Verdict verdict{"credits: cpu / wall: under 1 %", false, "not measured"};
-  if (cpu != nullptr && cpu->summary.count > 0) {
+  JudgeRatio(report, "echo, back to back", "qorapp", "at most 1.05", 1.05);
+  JudgeRatio(report, "echo, 10 ms apart", "qorapp", "at most 1.05", 1.05);
+  const Row* calls = FindRow(*report, "system calls per key", "qorapp");
+  Verdict verdict{"system calls per key: 2", false, "not measured"};
+  if (calls != nullptr && calls->summary.count > 0) {
     char detail[64];
-    std::snprintf(detail, sizeof detail, "%.3f %%", cpu->summary.median);
-    verdict.met = cpu->summary.median < 1.0;
+    std::snprintf(detail, sizeof detail, "%.2f", calls->summary.median);
+    verdict.met = calls->summary.median <= 2.0;
     verdict.detail = detail;
   }
   report->verdicts.push_back(verdict);
+  JudgeRatio(report, "first screen", "qorapp", "at most 1.05", 1.05);
+  JudgeRatio(report, "instructions to first screen", "qorapp", "at most 1.8", 1.8);
+  JudgeRatio(report, "credits: cpu / wall", "qorapp", "at most 1.4", 1.4);
 }

@@ -8,6 +8,7 @@
 
 #include "figures.h"
 #include "pty_child.h"
+#include "round_order.h"
 
 namespace {
 
@@ -50,8 +51,8 @@ long ReadKilobytes(const std::string& path) {
 void MeasureLauncherFigures(const Settings& settings, Report* report) {
   if (access(settings.qorrun.c_str(), X_OK) != 0 || access(settings.qorcmd.c_str(), X_OK) != 0) {
     report->notes.push_back("qorrun or qorcmd not built: the launcher's figures are not measured");
-    report->verdicts.push_back({"launcher job: at most 1.5", false, "not measured"});
-    report->verdicts.push_back({"launcher VmHWM: at most 1.0", false, "not measured"});
+    report->verdicts.push_back({"launcher job: at most 1.10", false, "not measured"});
+    report->verdicts.push_back({"launcher VmHWM: at most 1.5", false, "not measured"});
     return;
   }
   std::string directory = settings.work + "/launch";
@@ -59,9 +60,16 @@ void MeasureLauncherFigures(const Settings& settings, Report* report) {
     report->notes.push_back("could not prepare " + directory);
     return;
   }
+  // The baseline starts the same four programs as the launcher's job, each as small as it can
+  // be; the floor of two starts shows what the job's shape costs. Both are musl, as qorrun is.
+  std::string four_starts = FloorPath(settings, "floor_launch4", "musl", report);
+  std::string renamer = FloorPath(settings, "floor_rename", "musl", report);
   std::vector<Candidate> candidates = {
-      {"C rename/spawn/rename (floor)", {settings.tools + "/floor_launch"}, ""},
-      {"  the floor again (noise check)", {settings.tools + "/floor_launch"}, ""},
+      {"C four starts, static musl (floor)", {four_starts, renamer}, ""},
+      {"  the floor again (noise check)", {four_starts, renamer}, ""},
+      {"C rename/spawn/rename, static musl",
+       {FloorPath(settings, "floor_launch", "musl", report)},
+       ""},
       {"sh -c \"mv; run; mv\"", {"/bin/sh", "-c", kShellJob}, ""},
       {kQorrunName, {settings.qorrun}, ""},
   };
@@ -71,8 +79,7 @@ void MeasureLauncherFigures(const Settings& settings, Report* report) {
   std::vector<std::vector<double>> times(n);
   int rounds = settings.quick ? 50 : settings.rounds * 10;
   for (int round = 0; round < rounds; ++round) {
-    for (size_t k = 0; k < n; ++k) {
-      size_t i = (k + size_t(round)) % n;
+    for (size_t i : RoundOrder(n)) {
       int64_t start = NowNanoseconds();
       int status = RunPlain(candidates[i].argv, environment, directory);
       double taken = double(NowNanoseconds() - start) / 1000.0;
@@ -93,8 +100,7 @@ void MeasureLauncherFigures(const Settings& settings, Report* report) {
   std::vector<std::vector<double>> peaks(n);
   int peak_rounds = settings.quick ? 5 : 20;
   for (int round = 0; round < peak_rounds; ++round) {
-    for (size_t k = 0; k < n; ++k) {
-      size_t i = (k + size_t(round)) % n;
+    for (size_t i : RoundOrder(n)) {
       std::remove(hwm_file.c_str());
       int status = RunPlain(candidates[i].argv, reporting, directory);
       long kilobytes = ReadKilobytes(hwm_file);
@@ -108,21 +114,6 @@ void MeasureLauncherFigures(const Settings& settings, Report* report) {
   }
   AddRows(report, "launcher VmHWM", "kB", candidates, peaks);
 
-  struct Target {
-    const char* figure;
-    const char* text;
-    double limit;
-  };
-  for (Target target :
-       {Target{"launcher job", "at most 1.5", 1.5}, Target{"launcher VmHWM", "at most 1.0", 1.0}}) {
-    const Row* row = FindRow(*report, target.figure, kQorrunName);
-    Verdict verdict{std::string(target.figure) + ": " + target.text, false, "not measured"};
-    if (row != nullptr && row->ratio > 0) {
-      char detail[64];
-      std::snprintf(detail, sizeof detail, "%.2f", row->ratio);
-      verdict.met = row->ratio <= target.limit;
-      verdict.detail = detail;
-    }
-    report->verdicts.push_back(verdict);
-  }
+  JudgeRatio(report, "launcher job", kQorrunName, "at most 1.10", 1.10);
+  JudgeRatio(report, "launcher VmHWM", kQorrunName, "at most 1.5", 1.5);
 }

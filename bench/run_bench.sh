@@ -3,13 +3,14 @@
 # build/bench (Release) and the C floors, runs the rounds and prints the table.
 #   bench/run_bench.sh            the full run (a few minutes)
 #   bench/run_bench.sh --quick    fewer rounds, for a first look
-# Further options go to the driver (--rounds N, --only form|launcher). The table is also written
-# to bench/results/latest.txt.
+# Further options go to the driver (--rounds N, --only form|launcher|crowd, --seed N). The table
+# is also written to bench/results/latest.txt.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-# musl-tools: where musl is installed, the launcher's build links its interpreter against it.
-packages=(bash dialog whiptail valgrind cmake g++ gcc libc6-dev binutils musl-tools)
+# musl-tools: where musl is installed, the launcher's build links its interpreter against it,
+# and the floors are built against it too. strace counts the system calls of an echoed key.
+packages=(bash dialog whiptail valgrind strace cmake g++ gcc libc6-dev binutils musl-tools)
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
@@ -25,9 +26,9 @@ fi
 
 build=build/bench
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j 4 >/dev/null
+cmake --build "$build" -j 8 >/dev/null
 cmake -S bench -B "$build/tools" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build/tools" -j 4 >/dev/null
+cmake --build "$build/tools" -j 8 >/dev/null
 
 mkdir -p bench/results
 work=$(mktemp -d)

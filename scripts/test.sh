@@ -1,17 +1,20 @@
 #!/usr/bin/env bash
 # Installs what the tests need (Debian packages, as root), builds everything and runs every test:
 # first the plain build, then the same tests built with AddressSanitizer and
-# UndefinedBehaviorSanitizer.
+# UndefinedBehaviorSanitizer, then the fuzz targets on fixed inputs. Warnings are errors in every
+# build it makes. The same commit always gives the same result: the long random fuzz runs are
+# scripts/fuzz.sh's own.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 # libpng-dev, zlib1g-dev and console-data (its code page 437 font default8x16) for qor_pictures;
 # groff-base and man-db for the manual pages' check.
-# clang and libclang-rt-14-dev (libFuzzer's runtime) for the fuzz targets.
-# strace, e2fsprogs (chattr), util-linux (setpriv, unshare) and mount for the file-system faults.
+# clang and libclang-rt-dev (libFuzzer's runtime, of clang's own version) for the fuzz targets.
+# strace, e2fsprogs (chattr), util-linux (setpriv, unshare) and mount for the file-system faults;
+# util-linux also for setarch, which keeps the fixed fuzz run free of address randomisation.
 # musl-tools, so that qorrun and qorcmd are tested as they are shipped: linked against musl.
 packages=(cmake g++ make pkg-config libgtest-dev libgmock-dev libvterm-dev
-  libpng-dev zlib1g-dev console-data groff-base man-db clang libclang-rt-14-dev
+  libpng-dev zlib1g-dev console-data groff-base man-db clang libclang-rt-dev
   strace e2fsprogs util-linux mount musl-tools)
 
 missing=()
@@ -38,7 +41,7 @@ jobs=$(nproc)
 build_and_test() {
   local dir=$1
   shift
-  cmake -S . -B "$dir" -DQOR_TESTS=ON "$@" >/dev/null
+  cmake -S . -B "$dir" -DQOR_TESTS=ON -DQOR_WERROR=ON "$@" >/dev/null
   cmake --build "$dir" -j "$jobs"
   ctest --test-dir "$dir" --output-on-failure -j "$jobs"
 }
@@ -47,5 +50,5 @@ echo "== plain build"
 build_and_test build/test
 echo "== AddressSanitizer and UndefinedBehaviorSanitizer"
 build_and_test build/sanitize -DQOR_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
-echo "== fuzzing, 30 seconds for each target"
-bash scripts/fuzz.sh 30
+echo "== fuzzing: the seed corpora, then fixed inputs from a fixed seed"
+QOR_WERROR=ON bash scripts/fuzz.sh --fixed

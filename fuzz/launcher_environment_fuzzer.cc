@@ -11,6 +11,7 @@
 //   bit 5     the current directory is as long as a path can be
 //   bits 6-7  the size of a small buffer handed to GetPathEntry: 2, 3, 9 or 64
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -65,14 +66,14 @@ struct FuzzSystem final : LauncherSystem {
     return true;
   }
 
-  bool OpenDirectory(const char* path) override {
+  int OpenDirectory(const char* path) override {
     Check(!listing_open, "a listing was opened inside another");
     Check(EndsWithin(path, kFullNameCapacity), "a directory name overran its buffer");
     Check(path[0] != '\0' && path[std::strlen(path) - 1] == '/',
           "a directory to search does not end in /");
     listing_open = true;
     next_entry = 0;
-    return true;
+    return 0;
   }
 
   const char* NextDirectoryEntry() override {
@@ -89,6 +90,13 @@ struct FuzzSystem final : LauncherSystem {
     Check(EndsWithin(path, kFullNameCapacity), "a file name overran its buffer");
     return !entries_are_directories;
   }
+
+  bool Exists(const char* path) override { return IsRegularFile(path); }
+
+  // The launcher renames nothing itself and becomes nothing: those are the interpreter's.
+  int RenameNoReplace(const char*, const char*) override { Fault("the launcher renamed a file"); }
+  int Rename(const char*, const char*) override { Fault("the launcher renamed a file"); }
+  int Become(const char*, char* const*) override { Fault("the launcher became a program"); }
 
   void StartAndWait(const char* path, char* const* arguments) override {
     ++starts;

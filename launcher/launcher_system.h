@@ -1,5 +1,6 @@
-// The one seam between the launcher and the operating system: the environment, the current
-// directory, directory listings, starting a program and waiting for it, and standard output.
+// The one seam between the launcher's two programs (qorrun and its interpreter qorcmd) and the
+// operating system: the environment, the current directory, files and directory listings,
+// renaming, starting a program (or becoming it), and the two output streams.
 // launcher/launcher_system_posix.cc is the real thing; tests put a fake in its place.
 #pragma once
 
@@ -14,18 +15,29 @@ struct LauncherSystem {
   virtual bool CurrentDirectory(char* buffer, size_t capacity) = 0;
 
   // One listing at a time: OpenDirectory, then NextDirectoryEntry until it gives nullptr, then
-  // CloseDirectory. A directory that cannot be read lists nothing (OpenDirectory gives false).
-  virtual bool OpenDirectory(const char* path) = 0;
+  // CloseDirectory. OpenDirectory gives 0, or the errno of a directory that cannot be listed
+  // (then nothing is open).
+  virtual int OpenDirectory(const char* path) = 0;
   virtual const char* NextDirectoryEntry() = 0;
   virtual void CloseDirectory() = 0;
 
   // Whether the path names a regular file, after following symbolic links.
   virtual bool IsRegularFile(const char* path) = 0;
+  // Whether the path names anything at all, a dangling symbolic link included.
+  virtual bool Exists(const char* path) = 0;
+
+  // The renames of qorcmd; each gives 0 or the errno. RenameNoReplace refuses an existing `to`
+  // with EEXIST, and gives EINVAL, ENOSYS or EOPNOTSUPP where the file system cannot refuse.
+  virtual int RenameNoReplace(const char* from, const char* to) = 0;
+  virtual int Rename(const char* from, const char* to) = 0;
 
   // Starts the program file at `path` with `arguments` (argument 0 first, ended by a null
   // pointer) and waits until it has ended. A program that cannot be started starts nothing; the
   // outcome is not reported either way.
   virtual void StartAndWait(const char* path, char* const* arguments) = 0;
+  // Makes this process the program at `path`, with `arguments`. Returns only when that cannot be
+  // done, with the errno (a fake gives 0 for a program that ran).
+  virtual int Become(const char* path, char* const* arguments) = 0;
 
   // Hands the bytes to standard output.
   virtual void WriteOutput(const char* bytes, size_t count) = 0;
@@ -36,5 +48,5 @@ struct LauncherSystem {
   ~LauncherSystem() = default;
 };
 
-// The system the launcher runs on, set once by main (or by a test).
+// The system the program runs on, set once by main (or by a test).
 extern LauncherSystem* System;

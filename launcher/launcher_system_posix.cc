@@ -1,12 +1,16 @@
-// The launcher on POSIX: environ, getcwd, opendir/readdir, stat, posix_spawn and waitpid, and
-// write(2) to standard output. No program is ever started through a shell.
+// The launcher's programs on POSIX: environ, getcwd, opendir/readdir, stat, renameat2 and
+// rename, posix_spawn and waitpid, execv, and write(2). No program is ever started through a
+// shell.
 #include "launcher/launcher_system_posix.h"
 
 #include <dirent.h>
 #include <errno.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <stdio.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -31,9 +35,9 @@ struct PosixSystem final : LauncherSystem {
     return getcwd(buffer, capacity) != nullptr;
   }
 
-  bool OpenDirectory(const char* path) override {
+  int OpenDirectory(const char* path) override {
     listing = opendir(path);
-    return listing != nullptr;
+    return listing != nullptr ? 0 : errno;
   }
 
   const char* NextDirectoryEntry() override {
@@ -52,6 +56,25 @@ struct PosixSystem final : LauncherSystem {
     return stat(path, &status) == 0 && S_ISREG(status.st_mode);
   }
 
+  bool Exists(const char* path) override {
+    struct stat status;
+    return lstat(path, &status) == 0;
+  }
+
+  int RenameNoReplace(const char* from, const char* to) override {
+#ifdef SYS_renameat2
+    // Through syscall(2): not every C library has a renameat2 of its own.
+    constexpr unsigned kNoReplace = 1;  // RENAME_NOREPLACE
+    return syscall(SYS_renameat2, AT_FDCWD, from, AT_FDCWD, to, kNoReplace) == 0 ? 0 : errno;
+#else
+    return ENOSYS;
+#endif
+  }
+
+  int Rename(const char* from, const char* to) override {
+    return rename(from, to) == 0 ? 0 : errno;
+  }
+
   void StartAndWait(const char* path, char* const* arguments) override {
     posix_spawnattr_t attributes;
     if (posix_spawnattr_init(&attributes) != 0) return;
@@ -66,6 +89,11 @@ struct PosixSystem final : LauncherSystem {
       }
     }
     posix_spawnattr_destroy(&attributes);
+  }
+
+  int Become(const char* path, char* const* arguments) override {
+    execv(path, arguments);
+    return errno;
   }
 
   void WriteOutput(const char* bytes, size_t count) override {

@@ -1,6 +1,7 @@
 // The POSIX launcher system against a real temporary directory.
 #include "launcher/launcher_system_posix.h"
 
+#include <errno.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "launcher/launcher_test_support.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -40,14 +41,14 @@ TEST(PosixLauncherSystem, ListsEveryNameOfADirectory) {
   WriteFile(work.path + "/qorply.exe", "");
   ASSERT_EQ(mkdir((work.path + "/sub dir").c_str(), 0755), 0);
   LauncherSystem* system = PosixLauncherSystem();
-  ASSERT_TRUE(system->OpenDirectory((work.path + "/").c_str()));
+  ASSERT_EQ(system->OpenDirectory((work.path + "/").c_str()), 0);
   std::vector<std::string> names;
   while (const char* name = system->NextDirectoryEntry()) names.push_back(name);
   system->CloseDirectory();
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{".", "..", "QORPLY.EXE", "qorply.exe", "sub dir"}));
 
-  EXPECT_FALSE(system->OpenDirectory((work.path + "/missing/").c_str()));
+  EXPECT_EQ(system->OpenDirectory((work.path + "/missing/").c_str()), ENOENT);
   EXPECT_EQ(system->NextDirectoryEntry(), nullptr);
 }
 

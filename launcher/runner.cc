@@ -4,10 +4,8 @@
 
 #include <string.h>
 
+#include "launcher/file_lookup.h"
 #include "launcher/launcher_system.h"
-#include "launcher/name_match.h"
-
-LauncherSystem* System = nullptr;
 
 namespace {
 
@@ -15,21 +13,6 @@ constexpr char kNotFoundMessage[] = "Bad command or file name\r\n";
 
 bool IsBlank(char c) {
   return c == ' ' || c == '\t';
-}
-
-// Writes the concatenation of the parts to `out`; false when it does not fit.
-bool Join(char* out, size_t capacity, const char* first, const char* second, const char* third = "",
-          const char* fourth = "") {
-  const char* parts[] = {first, second, third, fourth};
-  size_t used = 0;
-  for (const char* part : parts) {
-    size_t length = strlen(part);
-    if (used + length >= capacity) return false;
-    memcpy(out + used, part, length);
-    used += length;
-  }
-  out[used] = '\0';
-  return true;
 }
 
 bool AddTailBytes(CommandTail* tail, const char* word, size_t length) {
@@ -101,32 +84,6 @@ bool GetPathEntry(int k, char* entry, size_t capacity) {
   return false;
 }
 
-bool FileExists(const char* full_name, char* found_name, size_t capacity) {
-  const char* wanted = strrchr(full_name, '/');
-  if (wanted == nullptr) return false;
-  ++wanted;
-  char directory[kFullNameCapacity];
-  size_t directory_length = size_t(wanted - full_name);
-  if (directory_length >= sizeof directory) return false;
-  memcpy(directory, full_name, directory_length);
-  directory[directory_length] = '\0';
-
-  // The entry chosen so far; every match has the wanted name's length.
-  char best[kFullNameCapacity];
-  bool have_best = false;
-  char path[kFullNameCapacity];
-  if (!System->OpenDirectory(directory)) return false;
-  while (const char* entry = System->NextDirectoryEntry()) {
-    if (!NamesEqualIgnoringCase(entry, wanted)) continue;
-    if (!IsBetterMatch(entry, have_best ? best : nullptr, wanted)) continue;
-    if (!Join(path, sizeof path, directory, entry) || !System->IsRegularFile(path)) continue;
-    strcpy(best, entry);
-    have_best = true;
-  }
-  System->CloseDirectory();
-  return have_best && Join(found_name, capacity, directory, best);
-}
-
 void LaunchProgram(const char* full_name, const CommandTail& tail) {
   // posix_spawn takes char* const*; nothing writes through these.
   char* arguments[kMaxTailWords + 2];
@@ -151,27 +108,28 @@ namespace {
 // Runs name.COM, name.EXE or name.BAT from the directory (ending in "/"), the first that exists;
 // false when none does.
 bool RunFromDirectory(const char* directory, const char* name, const char* argument_text) {
-  static const char* const kExtensions[] = {"COM", "EXE", "BAT"};
-  char candidate[kFullNameCapacity];
-  char found[kFullNameCapacity];
+  static const char* const kExtensions[] = {".COM", ".EXE", ".BAT"};
+  char names[kMaxLookupNames][kNameCapacity];
+  Lookup lookup;
   for (const char* extension : kExtensions) {
-    if (!Join(candidate, sizeof candidate, directory, name, ".", extension) ||
-        !FileExists(candidate, found, sizeof found)) {
-      continue;
-    }
-    CommandTail tail;
-    if (strcmp(extension, "BAT") == 0) {
-      // The found name is one word of its own, whatever blanks it holds.
-      if (AddTailWord(&tail, "/C") && AddTailWord(&tail, found) &&
-          AddTailWords(&tail, argument_text)) {
-        RunWithInterpreter(tail);
-      }
-    } else if (AddTailWords(&tail, argument_text)) {
-      LaunchProgram(found, tail);
-    }
-    return true;
+    if (!JoinNames(names[lookup.count], sizeof names[0], name, extension)) return false;
+    lookup.names[lookup.count] = names[lookup.count];
+    lookup.count++;
   }
-  return false;
+  char found[kFullNameCapacity];
+  int which = FindIgnoringCase(directory, lookup, found, sizeof found);
+  if (which < 0) return false;
+  CommandTail tail;
+  if (which == 2) {
+    // The found name is one word of its own, whatever blanks it holds.
+    if (AddTailWord(&tail, "/C") && AddTailWord(&tail, found) &&
+        AddTailWords(&tail, argument_text)) {
+      RunWithInterpreter(tail);
+    }
+  } else if (AddTailWords(&tail, argument_text)) {
+    LaunchProgram(found, tail);
+  }
+  return true;
 }
 
 }  // namespace

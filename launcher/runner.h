@@ -4,8 +4,7 @@
 
 #include <stddef.h>
 
-// Room for one full file name (a path of this system), with its zero byte.
-inline constexpr size_t kFullNameCapacity = 4096;
+#include "launcher/file_lookup.h"
 
 // A command tail: the words a started program receives after its own name. A file name is
 // always one word, blanks and all; only argument texts are split at blanks.
@@ -30,12 +29,6 @@ const char* FindEnvValue(const char* name);
 // The k-th directory of PATH, counted from 1, with "/" at its end. Entries are separated by ":";
 // empty entries (and any too long to be a path) are skipped. False when there is no k-th entry.
 bool GetPathEntry(int k, char* entry, size_t capacity);
-
-// Whether the directory of `full_name` holds a regular file (after following symbolic links)
-// whose name equals the last part of `full_name` ignoring letter case. When several do, the
-// exact spelling wins, otherwise the smallest name in byte order. `found_name` gets the full
-// name of the file as it is spelt on disk.
-bool FileExists(const char* full_name, char* found_name, size_t capacity);
 
 // Starts the program file `full_name` with the tail's words as its arguments and waits for it.
 void LaunchProgram(const char* full_name, const CommandTail& tail);

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "launcher/fake_launcher_system.h"
+#include "tests/support/fake_launcher_system.h"
 
 namespace {
 
@@ -188,19 +188,39 @@ TEST_F(RunnerTest, RunProgramWithoutACurrentDirectorySearchesPathOnly) {
   fake.Add("/p/QORPLY.EXE");
   RunProgram("QORPLY", " qordisk.dat");
   EXPECT_EQ(fake.started, (std::vector<Words>{{"/p/QORPLY.EXE", "qordisk.dat"}}));
-  EXPECT_EQ(fake.listed, (Words{"/p/", "/p/"}));  // for QORPLY.COM, then QORPLY.EXE
+  EXPECT_EQ(fake.listed, (Words{"/p/"}));  // once for QORPLY.COM, QORPLY.EXE and QORPLY.BAT
 }
 
-TEST_F(RunnerTest, FileExistsPrefersTheExactSpellingOverASmallerOne) {
+TEST_F(RunnerTest, FindIgnoringCasePrefersTheExactSpellingOverASmallerOne) {
   fake.Add("/w/QORPLY.EXE");
   fake.Add("/w/qorply.exe");
   char found[kFullNameCapacity];
-  ASSERT_TRUE(FileExists("/w/qorply.exe", found, sizeof found));
-  EXPECT_STREQ(found, "/w/qorply.exe");
-  ASSERT_TRUE(FileExists("/w/Qorply.exe", found, sizeof found));
-  EXPECT_STREQ(found, "/w/QORPLY.EXE");
-  EXPECT_FALSE(FileExists("/w/qorply.com", found, sizeof found));
-  EXPECT_FALSE(FileExists("/x/qorply.exe", found, sizeof found));
+  for (auto [wanted, spelling] :
+       {std::pair{"qorply.exe", "/w/qorply.exe"}, std::pair{"Qorply.exe", "/w/QORPLY.EXE"}}) {
+    Lookup lookup;
+    lookup.names[lookup.count++] = wanted;
+    ASSERT_EQ(FindIgnoringCase("/w/", lookup, found, sizeof found), 0) << wanted;
+    EXPECT_STREQ(found, spelling);
+  }
+  Lookup other;
+  other.names[other.count++] = "qorply.com";
+  EXPECT_EQ(FindIgnoringCase("/w/", other, found, sizeof found), -1);
+  EXPECT_EQ(FindIgnoringCase("/x/", other, found, sizeof found), -1);
+}
+
+// One listing for all the names; the first name that has a match wins, whatever the order of
+// the directory.
+TEST_F(RunnerTest, FindIgnoringCaseListsOnceAndGivesTheFirstNameThatMatches) {
+  fake.Add("/w/qorply.bat");
+  fake.Add("/w/Qorply.Exe");
+  Lookup lookup;
+  for (const char* name : {"QORPLY.COM", "QORPLY.EXE", "QORPLY.BAT"}) {
+    lookup.names[lookup.count++] = name;
+  }
+  char found[kFullNameCapacity];
+  EXPECT_EQ(FindIgnoringCase("/w/", lookup, found, sizeof found), 1);
+  EXPECT_STREQ(found, "/w/Qorply.Exe");
+  EXPECT_EQ(fake.listed, (Words{"/w/"}));
 }
 
 TEST_F(RunnerTest, ABatchFileWithoutAnInterpreterStartsNothingAndPrintsNothing) {

@@ -5,15 +5,12 @@
 
 // Only C headers: the interpreter may be built against another C library than the one the C++
 // headers were made for (see launcher/CMakeLists.txt).
-#include <dirent.h>
 #include <errno.h>
-#include <fcntl.h>
 #include <stdio.h>
 #include <string.h>
-#include <sys/stat.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
+#include "launcher/file_lookup.h"
+#include "launcher/launcher_system.h"
 #include "launcher/name_match.h"
 
 namespace {
@@ -29,16 +26,7 @@ void Say(const char* text, const char* name = nullptr) {
                                : snprintf(line, sizeof line, "%s\r\n", text);
   if (length < 0) return;
   if (size_t(length) >= sizeof line) length = sizeof line - 1;
-  const char* bytes = line;
-  while (length > 0) {
-    ssize_t written = write(STDOUT_FILENO, bytes, size_t(length));
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    bytes += written;
-    length -= int(written);
-  }
+  System->WriteOutput(line, size_t(length));
 }
 
 bool IsPlainName(const char* name) {
@@ -54,49 +42,29 @@ bool EndsWithIgnoringCase(const char* text, const char* ending) {
 
 // The spelling on disk of the regular file in the current directory named `wanted` ignoring
 // case (the exact spelling first, else the smallest name); false when there is none.
-bool FindFile(const char* wanted, char (&found)[256]) {
-  DIR* directory = opendir(".");
-  if (directory == nullptr) return false;
-  bool have = false;
-  while (struct dirent* entry = readdir(directory)) {
-    if (!NamesEqualIgnoringCase(entry->d_name, wanted)) continue;
-    if (!IsBetterMatch(entry->d_name, have ? found : nullptr, wanted)) continue;
-    struct stat status;
-    if (stat(entry->d_name, &status) != 0 || !S_ISREG(status.st_mode)) continue;
-    snprintf(found, sizeof found, "%s", entry->d_name);
-    have = true;
-  }
-  closedir(directory);
-  return have;
+bool FindFile(const char* wanted, char* found, size_t capacity) {
+  Lookup lookup;
+  lookup.names[lookup.count++] = wanted;
+  return FindIgnoringCase("", lookup, found, capacity) == 0;
 }
 
 // Whether anything in the current directory other than `source` is named `wanted` ignoring case.
 bool OtherNameExists(const char* wanted, const char* source) {
-  DIR* directory = opendir(".");
-  if (directory == nullptr) return false;
-  bool exists = false;
-  while (struct dirent* entry = readdir(directory)) {
-    if (NamesEqualIgnoringCase(entry->d_name, wanted) && strcmp(entry->d_name, source) != 0) {
-      exists = true;
-      break;
-    }
-  }
-  closedir(directory);
-  return exists;
+  Lookup lookup;
+  lookup.names[lookup.count++] = wanted;
+  lookup.regular_files_only = false;
+  lookup.except = source;
+  char found[kFullNameCapacity];
+  return FindIgnoringCase("", lookup, found, sizeof found) == 0;
 }
 
-// rename(2) that fails with EEXIST instead of replacing `to`. 0, or the errno.
+// A rename that fails with EEXIST instead of replacing `to`. 0, or the errno.
 int RenameWithoutReplacing(const char* from, const char* to) {
-#ifdef SYS_renameat2
-  // Through syscall(2): not every C library has a renameat2 of its own.
-  constexpr unsigned kNoReplace = 1;  // RENAME_NOREPLACE
-  if (syscall(SYS_renameat2, AT_FDCWD, from, AT_FDCWD, to, kNoReplace) == 0) return 0;
-  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return errno;
-#endif
+  int error = System->RenameNoReplace(from, to);
+  if (error != EINVAL && error != ENOSYS && error != EOPNOTSUPP) return error;
   // The file system cannot refuse by itself: look just before renaming.
-  struct stat status;
-  if (lstat(to, &status) == 0) return EEXIST;
-  return rename(from, to) == 0 ? 0 : errno;
+  if (System->Exists(to)) return EEXIST;
+  return System->Rename(from, to);
 }
 
 int Rename(int count, char** names) {
@@ -110,8 +78,8 @@ int Rename(int count, char** names) {
     Say("Invalid file name");
     return kStatusFailed;
   }
-  char source[256];
-  if (strlen(old_name) >= sizeof source || !FindFile(old_name, source)) {
+  char source[kFullNameCapacity];
+  if (!FindFile(old_name, source, sizeof source)) {
     Say("File not found", old_name);
     return kStatusFailed;
   }
@@ -136,9 +104,9 @@ int RunFile(char** words) {
   if (EndsWithIgnoringCase(words[0], ".BAT")) {
     // words[-1] held "/C"; the shell takes the batch file's name and the arguments after it.
     words[-1] = const_cast<char*>("/bin/sh");
-    execv("/bin/sh", words - 1);
-  } else {
-    execv(words[0], words);
+    if (System->Become("/bin/sh", words - 1) == 0) return 0;
+  } else if (System->Become(words[0], words) == 0) {
+    return 0;
   }
   Say("Bad command or file name");
   return kStatusFailed;

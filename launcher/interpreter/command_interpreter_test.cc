@@ -1,178 +1,204 @@
-// qorcmd for real, in a temporary directory: RENAME as on DOS, and running a program or a batch
-// file with its arguments.
+// The interpreter in-process on the fake system: RENAME as on DOS, and the program a /C FILE
+// command becomes.
+#include "launcher/interpreter/command_interpreter.h"
+
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <map>
 #include <string>
 #include <vector>
 
-#include "launcher/launcher_test_support.h"
+#include "tests/support/fake_launcher_system.h"
 
 namespace {
 
-using Files = std::map<std::string, std::string>;  // name to content; "/" at the end: directory
+using Words = std::vector<std::string>;
+using Kind = FakeLauncherSystem::Kind;
 
-void MakeFiles(const std::string& directory, const Files& files) {
-  for (const auto& [name, content] : files) {
-    if (name.back() == '/') {
-      mkdir((directory + "/" + name).c_str(), 0755);
-    } else {
-      WriteFile(directory + "/" + name, content);
-    }
+class InterpreterTest : public testing::Test {
+ protected:
+  void SetUp() override { System = &fake; }
+  void TearDown() override { System = nullptr; }
+
+  // Runs the interpreter as "qorcmd WORDS..." in /w.
+  int Run(const Words& words) {
+    std::vector<std::string> argv = {"/bin/qorcmd"};
+    argv.insert(argv.end(), words.begin(), words.end());
+    std::vector<char*> pointers;
+    for (std::string& word : argv) pointers.push_back(word.data());
+    pointers.push_back(nullptr);
+    return RunInterpreter(int(argv.size()), pointers.data());
   }
-}
 
-Files ReadFiles(const std::string& directory) {
-  Files files;
-  for (const std::string& name : ListDirectory(directory)) {
-    struct stat status;
-    stat((directory + "/" + name).c_str(), &status);
-    if (S_ISDIR(status.st_mode)) {
-      files[name + "/"] = "";
-    } else {
-      files[name] = ReadFile(directory + "/" + name);
+  // The names in /w, a directory's with "/" at its end.
+  Words Names() const {
+    Words names;
+    for (const auto& [path, kind] : fake.files) {
+      if (path.compare(0, 3, "/w/") != 0) continue;
+      names.push_back(path.substr(3) + (kind == Kind::kDirectory ? "/" : ""));
     }
+    return names;
   }
-  return files;
-}
 
-ChildResult RunInterpreter(const std::string& directory, const std::vector<std::string>& words) {
-  ChildOptions options;
-  options.directory = directory;
-  options.arguments = {QORCMD_PATH};
-  options.arguments.insert(options.arguments.end(), words.begin(), words.end());
-  options.environment = {"PATH=/usr/bin:/bin"};
-  options.timeout_ms = 10000;
-  return RunChild(options);
-}
+  FakeLauncherSystem fake;
+};
 
 struct RenameCase {
   const char* title;
-  Files before;
-  std::vector<std::string> words;
+  Words before;  // names in /w; "/" at the end: a directory
+  Words words;
   int status;
   std::string output;
-  Files after;
+  Words after;
 };
 
 const RenameCase kRenameCases[] = {
     {"RENAME renames",
-     {{"qorply.dat", "program"}},
+     {"qorply.dat"},
      {"/C", "RENAME", "qorply.dat", "qorply.exe"},
      0,
      "",
-     {{"qorply.exe", "program"}}},
+     {"qorply.exe"}},
     {"REN and /c in any letter case; the old name found ignoring case",
-     {{"QorPly.DAT", "program"}},
+     {"QorPly.DAT"},
      {"/c", "rEn", "qorply.dat", "qorply.exe"},
      0,
      "",
-     {{"qorply.exe", "program"}}},
+     {"qorply.exe"}},
     {"of several spellings the smallest name is renamed",
-     {{"qorply.dat", "lower"}, {"QORPLY.dat", "upper"}},
+     {"qorply.dat", "QORPLY.dat"},
      {"/C", "RENAME", "Qorply.Dat", "qorply.exe"},
      0,
      "",
-     {{"qorply.dat", "lower"}, {"qorply.exe", "upper"}}},
+     {"qorply.dat", "qorply.exe"}},
+    {"the exact spelling before a smaller one",
+     {"qorply.dat", "QORPLY.dat"},
+     {"/C", "RENAME", "qorply.dat", "qorply.exe"},
+     0,
+     "",
+     {"QORPLY.dat", "qorply.exe"}},
     {"a new spelling of the same name",
-     {{"qorply.dat", "program"}},
+     {"qorply.dat"},
      {"/C", "REN", "qorply.dat", "QORPLY.DAT"},
      0,
      "",
-     {{"QORPLY.DAT", "program"}}},
+     {"QORPLY.DAT"}},
     {"a missing old name",
-     {{"other.dat", "x"}},
+     {"other.dat"},
      {"/C", "RENAME", "qorply.dat", "qorply.exe"},
      1,
      "File not found - qorply.dat\r\n",
-     {{"other.dat", "x"}}},
+     {"other.dat"}},
     {"a directory is not a file",
-     {{"qorply.dat/", ""}},
+     {"qorply.dat/"},
      {"/C", "RENAME", "qorply.dat", "qorply.exe"},
      1,
      "File not found - qorply.dat\r\n",
-     {{"qorply.dat/", ""}}},
+     {"qorply.dat/"}},
     {"an existing new name is never replaced",
-     {{"qorply.dat", "program"}, {"qorply.exe", "kept"}},
+     {"qorply.dat", "qorply.exe"},
      {"/C", "RENAME", "qorply.dat", "qorply.exe"},
      1,
      "Duplicate file name - qorply.exe\r\n",
-     {{"qorply.dat", "program"}, {"qorply.exe", "kept"}}},
+     {"qorply.dat", "qorply.exe"}},
     {"nor one spelt otherwise",
-     {{"qorply.dat", "program"}, {"QORPLY.EXE", "kept"}},
+     {"qorply.dat", "QORPLY.EXE"},
      {"/C", "RENAME", "qorply.dat", "qorply.exe"},
      1,
      "Duplicate file name - qorply.exe\r\n",
-     {{"qorply.dat", "program"}, {"QORPLY.EXE", "kept"}}},
+     {"QORPLY.EXE", "qorply.dat"}},
     {"nor a directory",
-     {{"qorply.dat", "program"}, {"qorply.exe/", ""}},
+     {"qorply.dat", "qorply.exe/"},
      {"/C", "RENAME", "qorply.dat", "qorply.exe"},
      1,
      "Duplicate file name - qorply.exe\r\n",
-     {{"qorply.dat", "program"}, {"qorply.exe/", ""}}},
+     {"qorply.dat", "qorply.exe/"}},
     {"one name only",
-     {{"qorply.dat", "program"}},
+     {"qorply.dat"},
      {"/C", "RENAME", "qorply.dat"},
      1,
      "Invalid number of parameters\r\n",
-     {{"qorply.dat", "program"}}},
+     {"qorply.dat"}},
     {"names of the current directory only",
-     {{"qorply.dat", "program"}, {"sub/", ""}},
+     {"qorply.dat", "sub/"},
      {"/C", "RENAME", "qorply.dat", "sub/qorply.exe"},
      1,
      "Invalid file name\r\n",
-     {{"qorply.dat", "program"}, {"sub/", ""}}},
+     {"qorply.dat", "sub/"}},
+    {"an empty name",
+     {"qorply.dat"},
+     {"/C", "RENAME", "qorply.dat", ""},
+     1,
+     "Invalid file name\r\n",
+     {"qorply.dat"}},
     {"no /C",
-     {{"qorply.dat", "program"}},
+     {"qorply.dat"},
      {"RENAME", "qorply.dat", "qorply.exe"},
      2,
      "Usage: qorcmd /C RENAME old new, or qorcmd /C program [arguments]\r\n",
-     {{"qorply.dat", "program"}}},
+     {"qorply.dat"}},
+    {"/C alone does nothing", {"qorply.dat"}, {"/C"}, 0, "", {"qorply.dat"}},
 };
 
-TEST(Interpreter, RenameWorksAsOnDos) {
+TEST_F(InterpreterTest, RenameWorksAsOnDos) {
   for (const RenameCase& test : kRenameCases) {
     SCOPED_TRACE(test.title);
-    TempDir work;
-    MakeFiles(work.path, test.before);
-    ChildResult result = RunInterpreter(work.path, test.words);
-    EXPECT_TRUE(result.ExitedWith(test.status)) << result.wait_status;
-    EXPECT_EQ(result.output, test.output);
-    EXPECT_EQ(ReadFiles(work.path), test.after);
+    fake = FakeLauncherSystem();
+    fake.Add("/w/");
+    for (const std::string& name : test.before) fake.Add("/w/" + name);
+    EXPECT_EQ(Run(test.words), test.status);
+    EXPECT_EQ(fake.output, test.output);
+    Words after = test.after;
+    std::sort(after.begin(), after.end());
+    EXPECT_EQ(Names(), after);
+    EXPECT_TRUE(fake.started.empty());
+    EXPECT_TRUE(fake.became.empty());
   }
 }
 
-constexpr char kEcho[] =
-    "#!/bin/sh\nfor word in \"$0\" \"$@\"; do printf '[%s]' \"$word\"; done\nexit 3\n";
-
-TEST(Interpreter, RunsAProgramWithItsArgumentsAndEndsWithItsStatus) {
-  TempDir work;
-  std::string program = work.path + "/my program";
-  WriteFile(program, kEcho, 0755);
-  ChildResult result = RunInterpreter(work.path, {"/C", program, "one two", "three"});
-  EXPECT_TRUE(result.ExitedWith(3)) << result.wait_status;
-  EXPECT_EQ(result.output, "[" + program + "][one two][three]");
-}
-
-TEST(Interpreter, RunsABatchFileThroughTheShell) {
-  TempDir work;
-  std::string batch = work.path + "/my job.Bat";
-  WriteFile(batch, kEcho, 0644);  // not executable
-  ChildResult result = RunInterpreter(work.path, {"/C", batch, "qordisk.dat"});
-  EXPECT_TRUE(result.ExitedWith(3)) << result.wait_status;
-  EXPECT_EQ(result.output, "[" + batch + "][qordisk.dat]");
-}
-
-TEST(Interpreter, AFileThatCannotRunIsABadCommand) {
-  TempDir work;
-  WriteFile(work.path + "/text", "not a program\n", 0644);
-  for (std::string file : {work.path + "/missing", work.path + "/text", work.path}) {
-    SCOPED_TRACE(file);
-    ChildResult result = RunInterpreter(work.path, {"/C", file, "x"});
-    EXPECT_TRUE(result.ExitedWith(1)) << result.wait_status;
-    EXPECT_EQ(result.output, "Bad command or file name\r\n");
+// Where the file system cannot refuse a rename itself, the interpreter still never replaces a
+// file that is there when it looks.
+TEST_F(InterpreterTest, RenameWithoutTheFileSystemsRefusalStillNeverReplaces) {
+  for (int unsupported : {EINVAL, ENOSYS, EOPNOTSUPP}) {
+    SCOPED_TRACE(unsupported);
+    fake = FakeLauncherSystem();
+    fake.rename_noreplace_error = unsupported;
+    fake.Add("/w/qorply.dat");
+    EXPECT_EQ(Run({"/C", "RENAME", "qorply.dat", "qorply.exe"}), 0);
+    EXPECT_EQ(Names(), (Words{"qorply.exe"}));
+    EXPECT_EQ(fake.output, "");
   }
+}
+
+struct FileCase {
+  const char* title;
+  Words words;
+  Words became;
+};
+
+const FileCase kFileCases[] = {
+    {"a program with its arguments, blanks and all",
+     {"/C", "/bin/prog", "one two", "three"},
+     {"/bin/prog", "one two", "three"}},
+    {"a batch file through the shell, in any letter case",
+     {"/C", "/w/my job.Bat", "qordisk.dat"},
+     {"/bin/sh", "/w/my job.Bat", "qordisk.dat"}},
+};
+
+TEST_F(InterpreterTest, AFileCommandBecomesTheProgram) {
+  for (const FileCase& test : kFileCases) {
+    SCOPED_TRACE(test.title);
+    fake = FakeLauncherSystem();
+    EXPECT_EQ(Run(test.words), 0);
+    EXPECT_EQ(fake.became, test.became);
+    EXPECT_EQ(fake.output, "");
+  }
+}
+
+TEST_F(InterpreterTest, AFileThatCannotBeRunIsABadCommand) {
+  fake.become_error = ENOENT;
+  EXPECT_EQ(Run({"/C", "/w/missing", "x"}), 1);
+  EXPECT_EQ(fake.output, "Bad command or file name\r\n");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // qorcmd: carries out one "/C" command and ends; --help or --version alone is answered instead.
 #include "launcher/help_and_version.h"
 #include "launcher/interpreter/command_interpreter.h"
+#include "launcher/launcher_system_posix.h"
 
 namespace {
 
@@ -24,5 +25,6 @@ constexpr char kHelp[] =
 int main(int argc, char** argv) {
   int status;
   if (AnswerHelpOrVersion(argc, argv, "qorcmd", kHelp, &status)) return status;
+  System = PosixLauncherSystem();
   return RunInterpreter(argc, argv);
 }

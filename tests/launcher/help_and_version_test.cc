@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "launcher/launcher_test_support.h"
+#include "tests/support/child_process.h"
 
 namespace {
 

@@ -1,5 +1,6 @@
-// A fake system for running the launcher in-process: an environment, a current directory and a
-// file tree in memory, and a record of every program started and everything printed.
+// A fake system for running the launcher and its interpreter in-process: an environment, a
+// current directory and a file tree in memory, and a record of every program started, every
+// rename and everything printed.
 #pragma once
 
 #include <map>
@@ -20,7 +21,13 @@ struct FakeLauncherSystem : LauncherSystem {
   // directory (exact names), as the real interpreter would.
   std::string interpreter_path;
 
+  // What RenameNoReplace gives where the file system cannot refuse a rename (0: it can).
+  int rename_noreplace_error = 0;
+  // What Become gives: 0 stands for a program that ran; an errno for one that cannot be run.
+  int become_error = 0;
+
   std::vector<std::vector<std::string>> started;  // the argument vector of each program started
+  std::vector<std::string> became;                // the argument vector of a Become
   std::vector<std::string> listed;                // each directory listed, in order
   std::string output;                             // everything written to standard output
 
@@ -29,12 +36,19 @@ struct FakeLauncherSystem : LauncherSystem {
 
   char* const* Environment() override;
   bool CurrentDirectory(char* buffer, size_t capacity) override;
-  bool OpenDirectory(const char* path) override;
+  int OpenDirectory(const char* path) override;
   const char* NextDirectoryEntry() override;
   void CloseDirectory() override;
   bool IsRegularFile(const char* path) override;
+  bool Exists(const char* path) override;
+  int RenameNoReplace(const char* from, const char* to) override;
+  int Rename(const char* from, const char* to) override;
   void StartAndWait(const char* path, char* const* arguments) override;
+  int Become(const char* path, char* const* arguments) override;
   void WriteOutput(const char* bytes, size_t count) override;
+
+  // A path of the fake's tree: relative ones are taken from the current directory.
+  std::string Absolute(const std::string& path) const;
 
  private:
   std::vector<char*> environment_pointers_;

@@ -1,10 +1,21 @@
 // The in-memory launcher system.
-#include "launcher/fake_launcher_system.h"
+#include "tests/support/fake_launcher_system.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+
+namespace {
+
+std::vector<std::string> Words(char* const* arguments) {
+  std::vector<std::string> words;
+  for (char* const* word = arguments; *word != nullptr; ++word) words.push_back(*word);
+  return words;
+}
+
+}  // namespace
 
 void FakeLauncherSystem::Add(const std::string& path) {
   if (!path.empty() && path[0] == '?') {
@@ -29,9 +40,16 @@ bool FakeLauncherSystem::CurrentDirectory(char* buffer, size_t capacity) {
   return true;
 }
 
-bool FakeLauncherSystem::OpenDirectory(const char* path) {
+std::string FakeLauncherSystem::Absolute(const std::string& path) const {
+  if (!path.empty() && path[0] == '/') return path;
+  std::string relative = path.compare(0, 2, "./") == 0 ? path.substr(2) : path;
+  if (relative.empty() || relative == ".") return current_directory;
+  return current_directory == "/" ? "/" + relative : current_directory + "/" + relative;
+}
+
+int FakeLauncherSystem::OpenDirectory(const char* path) {
   EXPECT_FALSE(listing_open_) << "a second listing while one is open";
-  std::string directory = path;
+  std::string directory = Absolute(path);
   if (directory.empty() || directory.back() != '/') directory += '/';
   listed.push_back(directory);
   listing_.clear();
@@ -44,7 +62,7 @@ bool FakeLauncherSystem::OpenDirectory(const char* path) {
   // Listed out of name order, as real directories are.
   std::reverse(listing_.begin(), listing_.end());
   listing_open_ = !listing_.empty();
-  return listing_open_;
+  return listing_open_ ? 0 : ENOENT;
 }
 
 const char* FakeLauncherSystem::NextDirectoryEntry() {
@@ -58,13 +76,40 @@ void FakeLauncherSystem::CloseDirectory() {
 }
 
 bool FakeLauncherSystem::IsRegularFile(const char* path) {
-  auto file = files.find(path);
+  auto file = files.find(Absolute(path));
   return file != files.end() && file->second == Kind::kRegular;
 }
 
+bool FakeLauncherSystem::Exists(const char* path) {
+  return files.count(Absolute(path)) != 0;
+}
+
+int FakeLauncherSystem::RenameNoReplace(const char* from, const char* to) {
+  if (rename_noreplace_error != 0) return rename_noreplace_error;
+  if (Exists(to)) return EEXIST;
+  return Rename(from, to);
+}
+
+int FakeLauncherSystem::Rename(const char* from, const char* to) {
+  auto file = files.find(Absolute(from));
+  if (file == files.end()) return ENOENT;
+  Kind kind = file->second;
+  files.erase(file);
+  files[Absolute(to)] = kind;
+  return 0;
+}
+
+int FakeLauncherSystem::Become(const char* path, char* const* arguments) {
+  became = Words(arguments);
+  EXPECT_FALSE(became.empty());
+  if (!became.empty()) {
+    EXPECT_EQ(became[0], path) << "argument 0 is the program's own path";
+  }
+  return become_error;
+}
+
 void FakeLauncherSystem::StartAndWait(const char* path, char* const* arguments) {
-  std::vector<std::string> words;
-  for (char* const* word = arguments; *word != nullptr; ++word) words.push_back(*word);
+  std::vector<std::string> words = Words(arguments);
   EXPECT_FALSE(words.empty());
   if (!words.empty()) {
     EXPECT_EQ(words[0], path) << "argument 0 is the program's own path";
@@ -73,12 +118,7 @@ void FakeLauncherSystem::StartAndWait(const char* path, char* const* arguments) 
   if (path != interpreter_path || words.size() != 5 || words[1] != "/C" || words[2] != "RENAME") {
     return;
   }
-  std::string from = current_directory + "/" + words[3];
-  std::string to = current_directory + "/" + words[4];
-  if (files.count(from) != 0 && files.count(to) == 0) {
-    files[to] = files[from];
-    files.erase(from);
-  }
+  RenameNoReplace(words[3].c_str(), words[4].c_str());
 }
 
 void FakeLauncherSystem::WriteOutput(const char* bytes, size_t count) {

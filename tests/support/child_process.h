@@ -1,5 +1,5 @@
-// Support for the launcher's end-to-end tests: temporary directories, small shell-script
-// programs, and running a program with a timeout.
+// Running a program of the launcher as a test's child process, without a terminal: its output
+// collected, signals sent while it runs, and a timeout that never hangs a test.
 #pragma once
 
 #include <sys/types.h>
@@ -8,20 +8,7 @@
 #include <string>
 #include <vector>
 
-// A fresh directory under /tmp (its real path), removed with everything in it at the end.
-struct TempDir {
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  std::string path;
-};
-
-void WriteFile(const std::string& path, const std::string& content, int mode = 0644);
-std::string ReadFile(const std::string& path);  // "" when missing
-bool Exists(const std::string& path);
-// The names in a directory, sorted, without "." and "..".
-std::vector<std::string> ListDirectory(const std::string& path);
+#include "tests/support/temp_dir.h"
 
 struct ChildOptions {
   std::string directory;                 // the current directory of the program

@@ -1,0 +1,54 @@
+// The look-up of a file name without regard to letter case, over the system's directory
+// listing.
+#include "launcher/file_lookup.h"
+
+#include <string.h>  // C headers only: the programs may be built against another C library
+
+#include "launcher/launcher_system.h"
+#include "launcher/name_match.h"
+
+namespace {
+
+bool Counts(const Lookup& lookup, const char* path) {
+  return lookup.regular_files_only ? System->IsRegularFile(path) : System->Exists(path);
+}
+
+}  // namespace
+
+bool JoinNames(char* out, size_t capacity, const char* first, const char* second, const char* third,
+               const char* fourth) {
+  const char* parts[] = {first, second, third, fourth};
+  size_t used = 0;
+  for (const char* part : parts) {
+    size_t length = strlen(part);
+    if (used + length >= capacity) return false;
+    memcpy(out + used, part, length);
+    used += length;
+  }
+  out[used] = '\0';
+  return true;
+}
+
+int FindIgnoringCase(const char* directory, const Lookup& lookup, char* found, size_t capacity) {
+  // The spelling chosen so far for each name; every match has its name's length.
+  char best[kMaxLookupNames][kNameCapacity];
+  bool have[kMaxLookupNames] = {};
+  char path[kFullNameCapacity];
+  if (System->OpenDirectory(*directory != '\0' ? directory : ".") != 0) return -1;
+  while (const char* entry = System->NextDirectoryEntry()) {
+    for (int i = 0; i < lookup.count; ++i) {
+      if (!NamesEqualIgnoringCase(entry, lookup.names[i])) continue;
+      if (lookup.except != nullptr && strcmp(entry, lookup.except) == 0) continue;
+      if (!IsBetterMatch(entry, have[i] ? best[i] : nullptr, lookup.names[i])) continue;
+      if (strlen(entry) >= kNameCapacity) continue;
+      if (!JoinNames(path, sizeof path, directory, entry) || !Counts(lookup, path)) continue;
+      strcpy(best[i], entry);
+      have[i] = true;
+    }
+  }
+  System->CloseDirectory();
+  for (int i = 0; i < lookup.count; ++i) {
+    if (have[i]) return JoinNames(found, capacity, directory, best[i]) ? i : -1;
+  }
+  return -1;
+}

@@ -75,11 +75,25 @@ void OpenAppFile() {
 
 void WriteAppHeader() {
   WriteAppEmptyLine();
-  WriteAppLine(
-      "                  \xC4\xC4\xC4\xC4\xC4\xCD QOR Application \xCD\xC4\xC4\xC4\xC4\xC4");
+  WriteAppFixed(kRowBanner);
   WriteAppEmptyLine();
-  WriteAppLine("\xFE Personal Info \xFE");
-  WriteAppRow("Alias : ", Alias);
+  WriteAppFixed(kRowPersonalHeading);
+  WriteAppRow(kRowAlias, Alias);
+}
+
+void WriteAppRow(AppRowId row, std::string_view answer) {
+  WriteBytes(kAppRows[row].text);
+  WriteBytes(answer);
+  WriteBytes(kAppRows[row].suffix);
+  WriteBytes("\r\n");
+}
+
+void WriteAppFixed(AppRowId row) {
+  WriteAppLine(kAppRows[row].text);
+}
+
+void WriteAppInstead(AppRowId row) {
+  WriteAppLine(kAppRows[row].instead);
 }
 
 void WriteAppRow(std::string_view label, std::string_view answer) {

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "form/appfile_rows.h"
+
 inline constexpr int kAppFileBufferSize = 128;
 
 struct ApplicationFile {
@@ -32,6 +34,11 @@ void WriteAppHeader();
 
 // A row: the label, the answer as it was read, and CR LF.
 void WriteAppRow(std::string_view label, std::string_view answer);
+// The row of the table: its label, the answer, its suffix, and CR LF.
+void WriteAppRow(AppRowId row, std::string_view answer);
+// The table's fixed line (a heading), or the line that stands instead of the row after a no.
+void WriteAppFixed(AppRowId row);
+void WriteAppInstead(AppRowId row);
 // A fixed row, such as "Im not a Sysop.", and CR LF.
 void WriteAppLine(std::string_view text);
 void WriteAppEmptyLine();

@@ -7,22 +7,22 @@ void AskOtherInfo() {
   ClearScreen();
   WriteAppEmptyLine();
   WriteAppEmptyLine();
-  WriteAppLine("\xFE Other Info \xFE");
+  WriteAppFixed(kRowOtherHeading);
   WriteLineEnd();
   WriteLineEnd();
   if (AskYesNo({" D", "o", " you Co", "d", "e "}, "[Y/N] ? : ") == 'Y') {
     WriteLineEnd();
-    WriteAppRow("Programmer in : ", AskAnswer({" W", "h", "at Langua", "g", "e "}, ": ", 60));
+    WriteAppRow(kRowProgrammer, AskAnswer({" W", "h", "at Langua", "g", "e "}, ": ", 60));
   } else {
-    WriteAppLine("Im not a programmer.");
+    WriteAppInstead(kRowProgrammer);
   }
   WriteLineEnd();
   if (AskYesNo({" A", "r", "e you in any group or associati", "o", "n "}, "[Y/N] ? : ") == 'Y') {
     WriteLineEnd();
-    WriteAppRow("Group Affiliate : ",
+    WriteAppRow(kRowGroup,
                 AskAnswer({" W", "h", "at is the name of this gro", "u", "p "}, ": ", 60));
   } else {
-    WriteAppLine("Im not affiliate with any group.");
+    WriteAppInstead(kRowGroup);
   }
 }
 
@@ -31,16 +31,16 @@ namespace {
 struct RoleQuestion {
   ShadedLabel label;
   const char* suffix;
-  const char* file_label;
+  AppRowId row;
 };
 
 constexpr RoleQuestion kRoleQuestions[] = {
-    {{" C", "o", "uri", "e", "r "}, "(LD) [Y/N] ? : ", "Courier LD : "},
-    {{" D", "i", "stribution Si", "t", "e "}, "[Y/N] ? : ", "Distribution Site : "},
-    {{" L", "o", "aders / CoD", "e", "R "}, "[Y/N] ? : ", "Loaders / Coder : "},
-    {{" A", "N", "Si Arti", "s", "t "}, "[Y/N] ? : ", "ANSi  : "},
-    {{" V", "G", "A/GiF Arti", "s", "t "}, "[Y/N] ? : ", "VGA/GiF  : "},
-    {{" S", "c", "anning / Cracki", "n", "g "}, "(Pbx/Vmb) [Y/N] ? : ", "Cracking / Scanning : "},
+    {{" C", "o", "uri", "e", "r "}, "(LD) [Y/N] ? : ", kRowCourier},
+    {{" D", "i", "stribution Si", "t", "e "}, "[Y/N] ? : ", kRowDistributionSite},
+    {{" L", "o", "aders / CoD", "e", "R "}, "[Y/N] ? : ", kRowLoadersCoder},
+    {{" A", "N", "Si Arti", "s", "t "}, "[Y/N] ? : ", kRowAnsiArtist},
+    {{" V", "G", "A/GiF Arti", "s", "t "}, "[Y/N] ? : ", kRowVgaGifArtist},
+    {{" S", "c", "anning / Cracki", "n", "g "}, "(Pbx/Vmb) [Y/N] ? : ", kRowCrackingScanning},
 };
 
 constexpr const char* kRule =
@@ -58,7 +58,7 @@ void AskRoles() {
   ClearScreen();
   WriteAppEmptyLine();
   WriteAppEmptyLine();
-  WriteAppLine("\xFE Doing for QOR \xFE");
+  WriteAppFixed(kRowRolesHeading);
   SetColour(LightCyan);
   WriteLineEnd();
   WriteLineEnd();
@@ -72,7 +72,7 @@ void AskRoles() {
   WriteLineEnd();
   for (const RoleQuestion& role : kRoleQuestions) {
     bool yes = AskYesNo(role.label, role.suffix) == 'Y';
-    WriteAppRow(role.file_label, yes ? "Yah!" : "Nope!");
+    WriteAppRow(role.row, yes ? kAppYes : kAppNo);
     if (&role != &kRoleQuestions[5]) WriteLineEnd();
   }
   ClearScreen();

@@ -11,22 +11,22 @@ void AskAlias() {
 
 void AskPersonalInfo() {
   WriteLineEnd();
-  WriteAppRow("FullName : ", AskAnswer({" F", "u", "ll Na", "m", "e "}, ": ", 40));
+  WriteAppRow(kRowFullName, AskAnswer({" F", "u", "ll Na", "m", "e "}, ": ", 40));
   WriteLineEnd();
-  WriteAppRow("Birth Date : ", AskAnswer({" B", "i", "rth Da", "t", "e "}, ": ", 40));
+  WriteAppRow(kRowBirthDate, AskAnswer({" B", "i", "rth Da", "t", "e "}, ": ", 40));
   WriteLineEnd();
-  WriteAppRow("Voice Phone : ", AskAnswer({" V", "o", "ice Pho", "n", "e "}, ": ", 40));
+  WriteAppRow(kRowVoicePhone, AskAnswer({" V", "o", "ice Pho", "n", "e "}, ": ", 40));
   WriteLineEnd();
-  WriteAppRow("Data Phone : ", AskAnswer({" D", "a", "ta Pho", "n", "e "}, ": ", 40));
+  WriteAppRow(kRowDataPhone, AskAnswer({" D", "a", "ta Pho", "n", "e "}, ": ", 40));
   WriteLineEnd();
   if (AskYesNo({" D", "o", " you have a V", "M", "B "}, "[Y/N] ? : ") == 'Y') {
     WriteLineEnd();
-    WriteAppRow("Voice Mail Box : ", AskAnswer({" V", "M", "B Numb", "e", "r "}, ": ", 40));
+    WriteAppRow(kRowVoiceMailBox, AskAnswer({" V", "M", "B Numb", "e", "r "}, ": ", 40));
   } else {
-    WriteAppLine("I Don't Have a VMB.");
+    WriteAppInstead(kRowVoiceMailBox);
   }
   WriteLineEnd();
-  WriteAppRow("Modem Spec. : ", AskAnswer({" M", "o", "dem Sp", "e", "c. "}, ": ", 40));
+  WriteAppRow(kRowModem, AskAnswer({" M", "o", "dem Sp", "e", "c. "}, ": ", 40));
   WriteAppEmptyLine();
   WriteAppEmptyLine();
 }

@@ -30,6 +30,9 @@ void PrepareConsole() {
   int columns = 80, rows = 25;
   System->TerminalSize(&columns, &rows);
   ResetScreen(columns, rows, System->TerminalHasTrueColour());
+  bool cp437 = System->TerminalSpeaksCp437();
+  if (cp437) ScreenSpeakCp437();
+  ReadKeysAsCp437(cp437);
   ClearInputQueue();
   Ending = false;
 }

@@ -15,6 +15,7 @@ constexpr int kTimedOut = -1;
 
 std::vector<uint8_t> InputQueue;  // bytes read from the terminal, not decoded yet
 size_t InputHead = 0;             // the next byte to decode
+bool KeysAreCp437 = false;        // bytes above 127 are characters, not UTF-8
 
 // Reads from the terminal into the queue; false when nothing came within the timeout.
 bool FillInputQueue(int timeout_ms) {
@@ -136,12 +137,16 @@ int ReadKey() {
   int byte = NextByte(-1);
   if (byte == 0x1B) return ReadEscape();
   if (byte == 0x7F) return 8;
-  if (byte < 0x80) return byte;
+  if (byte < 0x80 || KeysAreCp437) return byte;
   return ReadUtf8(byte);
 }
 
 void PeekPendingInput() {
   FillInputQueue(0);
+}
+
+void ReadKeysAsCp437(bool cp437) {
+  KeysAreCp437 = cp437;
 }
 
 void ClearInputQueue() {

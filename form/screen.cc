@@ -5,6 +5,12 @@
 //   ESC[3Nm, 9Nm    ANSI colour N (PC colours 0-7 and 8-15 in the ANSI order)
 //   ESC[38;2;r;g;bm the exact VGA colour, where the terminal takes 24-bit colour
 //   CR, LF, BS, BEL as themselves; every other byte as the UTF-8 form of its glyph.
+// On a code page 437 wire (board software and its callers):
+//   ESC[1;3Nm       a bright colour as bold with ANSI colour N
+//   ESC[0;3Nm       a normal colour where bold may be on (SGR 0: older terminals know no 22)
+//   ESC[0m          the terminal's default foreground
+//   each character as its own byte; a blank for code 0, and "?" for the other control codes
+//   and DEL, which a terminal would act on instead of showing.
 // Autowrap is off (the terminal layer sets it), so after a character in the last column the
 // renderer moves the cursor on itself and the terminal never holds a deferred wrap.
 #include "form/screen.h"
@@ -33,12 +39,25 @@ Cell& MutableCell(int column, int row) {
   return s.cells[size_t(row - 1) * s.columns + (column - 1)];
 }
 
+// The SGR of an ink where bright colours are bold; before the first SGR (and after a redraw)
+// the terminal's bold is not known, so a normal colour then resets it too.
+int FormatBoldBrightInk(uint8_t ink, int terminal_ink, char (&sgr)[24]) {
+  bool bold_may_be_on = terminal_ink < 0 || (terminal_ink >= 8 && terminal_ink < 16);
+  if (ink == kDefaultInk) return std::snprintf(sgr, sizeof sgr, "\x1b[0m");
+  int ansi = 30 + kAnsiIndex[ink & 7];
+  if (ink >= 8) return std::snprintf(sgr, sizeof sgr, "\x1b[1;%dm", ansi);
+  if (bold_may_be_on) return std::snprintf(sgr, sizeof sgr, "\x1b[0;%dm", ansi);
+  return std::snprintf(sgr, sizeof sgr, "\x1b[%dm", ansi);
+}
+
 void SendInk(uint8_t ink) {
   Screen& s = ConsoleScreen;
   if (s.terminal_ink == ink) return;
   char sgr[24];
   int length;
-  if (ink == kDefaultInk) {
+  if (s.bold_bright) {
+    length = FormatBoldBrightInk(ink, s.terminal_ink, sgr);
+  } else if (ink == kDefaultInk) {
     length = std::snprintf(sgr, sizeof sgr, "\x1b[39m");
   } else if (s.true_colour) {
     const uint8_t* rgb = kVgaRgb[ink];
@@ -48,6 +67,20 @@ void SendInk(uint8_t ink) {
   }
   s.output.append(sgr, length);
   s.terminal_ink = ink;
+}
+
+// A character as the terminal gets it.
+void SendGlyph(uint8_t code) {
+  Screen& s = ConsoleScreen;
+  if (!s.cp437) {
+    s.output += GlyphUtf8(code);
+  } else if (code == 0) {
+    s.output += ' ';
+  } else if (code < 32 || code == 127) {
+    s.output += '?';
+  } else {
+    s.output += char(code);
+  }
 }
 
 void SendCursorPosition() {
@@ -85,8 +118,16 @@ void ResetScreen(int columns, int rows, bool true_colour) {
   s.cursor_row = 1;
   s.ink = kDefaultInk;
   s.true_colour = true_colour;
+  s.cp437 = false;
+  s.bold_bright = false;
   s.terminal_ink = -1;
   s.output.clear();
+}
+
+void ScreenSpeakCp437() {
+  ConsoleScreen.cp437 = true;
+  ConsoleScreen.bold_bright = true;
+  ConsoleScreen.true_colour = false;
 }
 
 const Cell& CellAt(int column, int row) {
@@ -139,7 +180,7 @@ void ScreenWrite(uint8_t code) {
   }
   SendInk(s.ink);
   MutableCell(s.cursor_column, s.cursor_row) = Cell{code, s.ink};
-  s.output += GlyphUtf8(code);
+  SendGlyph(code);
   if (s.cursor_column < s.columns) {
     ++s.cursor_column;
   } else {
@@ -159,7 +200,7 @@ void ScreenRedraw() {
     for (int column = 1; column <= s.columns; ++column) {
       const Cell& cell = CellAt(column, row);
       SendInk(cell.ink);
-      s.output += GlyphUtf8(cell.character);
+      SendGlyph(cell.character);
     }
   }
   SendCursorPosition();

@@ -23,6 +23,8 @@ struct Screen {
   int cursor_row = 1;         // counted from 1
   uint8_t ink = kDefaultInk;  // the colour that the next character or blank takes
   bool true_colour = false;   // send exact VGA colours instead of the 16 ANSI ones
+  bool cp437 = false;         // send each character as its code page 437 byte, not UTF-8
+  bool bold_bright = false;   // send bright colours as bold (SGR 1) with 30-37, not as 90-97
   int terminal_ink = -1;      // the foreground in force on the terminal; -1 before the first SGR
   std::string output;         // bytes for the terminal, not handed over yet
 };
@@ -30,6 +32,9 @@ struct Screen {
 extern Screen ConsoleScreen;
 
 void ResetScreen(int columns, int rows, bool true_colour);
+// The wire of board software and its callers: code page 437 bytes, bright colours as bold, no
+// 24-bit colour. Set after ResetScreen, before the first output.
+void ScreenSpeakCp437();
 const Cell& CellAt(int column, int row);
 // The PC attribute byte in force: the colour in bits 0-3, the background (black) in bits 4-6.
 uint8_t CurrentAttribute();

@@ -47,6 +47,31 @@ std::string ForeignControl(const std::string& bytes) {
   return "";
 }
 
+// The three ways the renderer can speak: the 16 ANSI colours, 24-bit colour, and the code page
+// 437 wire of a board (its own bytes, bright colours as bold).
+enum class Wire { kAnsi, kTrueColour, kCp437 };
+
+const char* WireName(Wire wire) {
+  return wire == Wire::kAnsi ? "ANSI" : wire == Wire::kTrueColour ? "true colour" : "cp437";
+}
+
+// The model and an emulator that reads the wire's bytes.
+void ResetBoth(int columns, int rows, Wire wire, VtermScreen& terminal) {
+  ResetScreen(columns, rows, wire == Wire::kTrueColour);
+  if (wire == Wire::kCp437) {
+    ScreenSpeakCp437();
+    terminal.SpeakCp437();
+  }
+  terminal.Feed(kAutowrapOff);
+}
+
+// What the terminal must show for a cell of the model: its glyph, except that a code page 437
+// wire sends the control codes and DEL as "?", never raw.
+std::string ShownGlyph(uint8_t character) {
+  if (ConsoleScreen.cp437 && character != 0 && (character < 32 || character == 127)) return "?";
+  return std::string(GlyphUtf8(character));
+}
+
 // Hands what the model produced so far to the emulator; "" or the foreign control byte found.
 std::string Flush(VtermScreen& terminal) {
   std::string foreign = ForeignControl(ConsoleScreen.output);
@@ -70,7 +95,7 @@ std::string FirstDifference(const VtermScreen& terminal) {
   for (int row = 1; row <= s.rows; ++row) {
     for (int column = 1; column <= s.columns; ++column) {
       const Cell& cell = CellAt(column, row);
-      std::string glyph(GlyphUtf8(cell.character));
+      std::string glyph = ShownGlyph(cell.character);
       std::string shown = terminal.CharAt(column, row);
       int ink = cell.ink == kDefaultInk ? -1 : cell.ink;
       bool visible = glyph != " ";
@@ -173,10 +198,9 @@ std::string LastOperations(const std::vector<std::string>& log) {
 // One seeded round; the difference found, or "".
 std::string RunRound(const Size& size, uint32_t seed) {
   std::mt19937 random(seed);
-  bool true_colour = (seed & 1) != 0;
-  ResetScreen(size.columns, size.rows, true_colour);
+  Wire wire = Wire(seed % 3);
   VtermScreen terminal(size.columns, size.rows);
-  terminal.Feed(kAutowrapOff);
+  ResetBoth(size.columns, size.rows, wire, terminal);
   std::vector<std::string> log;
   constexpr int kOperations = 250;
   constexpr int kFullCompareEvery = 10;
@@ -190,8 +214,8 @@ std::string RunRound(const Size& size, uint32_t seed) {
                        : CursorDifference(terminal);
     }
     if (!difference.empty()) {
-      return difference + (true_colour ? " (true colour)" : "") + "\nlast operations:\n" +
-             LastOperations(log) + "terminal:\n" + terminal.Dump();
+      return difference + " (" + WireName(wire) + ")\nlast operations:\n" + LastOperations(log) +
+             "terminal:\n" + terminal.Dump();
     }
   }
   return "";
@@ -218,12 +242,11 @@ INSTANTIATE_TEST_SUITE_P(Sizes, ScreenRender,
                          });
 
 // Every byte value on one screen, so that each glyph is checked at least once whatever the seeds
-// draw: all 256 in each colour, true colour and not.
+// draw: all 256 in each colour, on every wire.
 TEST(ScreenRenderGlyphs, EveryByteInEveryColour) {
-  for (bool true_colour : {false, true}) {
-    ResetScreen(80, 25, true_colour);
+  for (Wire wire : {Wire::kAnsi, Wire::kTrueColour, Wire::kCp437}) {
     VtermScreen terminal(80, 25);
-    terminal.Feed(kAutowrapOff);
+    ResetBoth(80, 25, wire, terminal);
     for (int ink = 0; ink <= 16; ++ink) {
       ScreenClear();
       ScreenSetInk(uint8_t(ink));
@@ -234,7 +257,7 @@ TEST(ScreenRenderGlyphs, EveryByteInEveryColour) {
       std::string difference = Flush(terminal);
       if (difference.empty()) difference = FirstDifference(terminal);
       ASSERT_TRUE(difference.empty())
-          << "ink " << ink << (true_colour ? " true colour: " : ": ") << difference;
+          << "ink " << ink << " " << WireName(wire) << ": " << difference;
     }
   }
 }

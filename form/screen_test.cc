@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "form/console.h"
 #include "form/cp437.h"
 #include "tests/support/fake_form_system.h"
+#include "tests/support/vterm_screen.h"
 
 namespace {
 
@@ -208,6 +210,57 @@ TEST(ScreenCharacters, EveryOtherCodeIsDrawnAsItsGlyph) {
     }
     EXPECT_EQ(CellAt(2, 1).character, code);
     EXPECT_EQ(ConsoleScreen.cursor_column, 3);
+  }
+}
+
+// On a board's wire the bright colours are bold with 30-37, and a normal colour after a bright
+// one (or before bold is known) resets bold with SGR 0, which every board terminal knows.
+TEST(ScreenColours, BrightAsBoldOnACodePage437Wire) {
+  struct Step {
+    int ink;  // kDefaultInk for the terminal's own
+    const char* sent;
+  };
+  const std::vector<Step> steps = {
+      {LightCyan, "\x1b[1;36m"}, {LightBlue, "\x1b[1;34m"}, {Blue, "\x1b[0;34m"},
+      {Cyan, "\x1b[36m"},        {DarkGray, "\x1b[1;30m"},  {LightRed, "\x1b[1;31m"},
+      {kDefaultInk, "\x1b[0m"},  {Red, "\x1b[31m"},         {White, "\x1b[1;37m"},
+      {LightGray, "\x1b[0;37m"}, {Brown, "\x1b[33m"},       {Yellow, "\x1b[1;33m"},
+  };
+  ResetScreen(80, 25, true);  // 24-bit colour is not for a board's caller
+  ScreenSpeakCp437();
+  ScreenSetInk(Green);
+  ScreenWrite('x');
+  EXPECT_EQ(ConsoleScreen.output, "\x1b[0;32mx") << "bold is not known before the first SGR";
+  for (const Step& step : steps) {
+    ConsoleScreen.output.clear();
+    ScreenSetInk(uint8_t(step.ink));
+    ScreenWrite('x');
+    EXPECT_EQ(EscapeBytes(ConsoleScreen.output), EscapeBytes(std::string(step.sent) + "x"))
+        << "ink " << step.ink;
+  }
+  // A redraw does not know what ran meanwhile: its first normal colour resets bold.
+  ScreenSetInk(Red);
+  ScreenClear();
+  ConsoleScreen.output.clear();
+  ScreenRedraw();
+  EXPECT_EQ(ConsoleScreen.output.find("\x1b[1;3"), std::string::npos);
+  EXPECT_EQ(ConsoleScreen.output.substr(0, 13), "\x1b[1;1H\x1b[0;31m");
+}
+
+TEST(ScreenCharacters, EachCharacterIsOneByteOnACodePage437Wire) {
+  for (int code = 0; code < 256; ++code) {
+    if (code == 7 || code == 8 || code == 10 || code == 13) continue;
+    SCOPED_TRACE(code);
+    ResetScreen(80, 25, false);
+    ScreenSpeakCp437();
+    ScreenWrite('-');
+    ConsoleScreen.output.clear();
+    ScreenWrite(uint8_t(code));
+    std::string expected = code == 0                  ? " "
+                           : code < 32 || code == 127 ? "?"
+                                                      : std::string(1, char(code));
+    EXPECT_EQ(EscapeBytes(ConsoleScreen.output), EscapeBytes(expected));
+    EXPECT_EQ(CellAt(2, 1).character, code);
   }
 }
 

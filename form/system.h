@@ -21,6 +21,9 @@ struct FormSystem {
   virtual void TerminalSize(int* columns, int* rows) = 0;
   // Whether the terminal takes 24-bit colour (COLORTERM).
   virtual bool TerminalHasTrueColour() = 0;
+  // Whether the other end speaks code page 437, as board software and its callers do: it shows
+  // code page 437 bytes and bold bright colours, and sends code page 437 bytes.
+  virtual bool TerminalSpeaksCp437() { return false; }
   // Hands all bytes to the terminal; false when the terminal is gone.
   virtual bool WriteTerminal(std::string_view bytes) = 0;
   // Reads what is pending, up to capacity bytes, waiting at most timeout_ms (-1: no limit).

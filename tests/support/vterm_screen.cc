@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "form/cp437.h"
+
 namespace {
 
 // ANSI colour order to PC colour order (red and blue, brown and cyan trade places).
@@ -64,7 +66,20 @@ VtermScreen::~VtermScreen() {
 }
 
 void VtermScreen::Feed(std::string_view bytes) {
-  if (!bytes.empty()) vterm_input_write(vt_, bytes.data(), bytes.size());
+  if (bytes.empty()) return;
+  if (!cp437_) {
+    vterm_input_write(vt_, bytes.data(), bytes.size());
+    return;
+  }
+  std::string decoded;
+  for (char c : bytes) {
+    if (uint8_t(c) < 0x80) {
+      decoded += c;
+    } else {
+      decoded += GlyphUtf8(uint8_t(c));
+    }
+  }
+  vterm_input_write(vt_, decoded.data(), decoded.size());
 }
 
 std::string VtermScreen::CharAt(int column, int row) const {
@@ -84,6 +99,7 @@ int VtermScreen::InkAt(int column, int row) const {
   if (VTERM_COLOR_IS_DEFAULT_FG(&cell.fg)) return -1;
   if (VTERM_COLOR_IS_INDEXED(&cell.fg)) {
     int index = cell.fg.indexed.idx;
+    if (cp437_ && index < 8 && cell.attrs.bold) index += 8;
     if (index < 16) return kPcFromAnsi[index & 7] + (index & 8);
     return kNotInPalette;
   }

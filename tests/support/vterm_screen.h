@@ -22,6 +22,9 @@ class VtermScreen {
 
   // Bytes from the program; a UTF-8 character may be split across calls.
   void Feed(std::string_view bytes);
+  // A board caller's terminal: bytes above 127 are code page 437 characters (decoded here, since
+  // libvterm reads UTF-8), and bold with colours 30-37 shows the bright colour.
+  void SpeakCp437() { cp437_ = true; }
   // Receives what the terminal answers (to a status request and the like).
   void OnReply(std::function<void(std::string_view)> reply) { reply_ = std::move(reply); }
 
@@ -50,6 +53,7 @@ class VtermScreen {
   VTermScreen* screen_;
   int columns_;
   int rows_;
+  bool cp437_ = false;
   std::function<void(std::string_view)> reply_;
 };
 

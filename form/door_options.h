@@ -1,0 +1,35 @@
+// How the form is hosted: on the local terminal, or as a door of board software (standard I/O or
+// a telnet socket, code page 437 on the wire). Read from the command line; touches nothing.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+enum class LinkKind { kTerminal, kStdio, kSocket };
+enum class Charset { kDefault, kUtf8, kCp437 };
+
+struct DoorOptions {
+  LinkKind link = LinkKind::kTerminal;
+  int socket_fd = -1;                   // --socket FD
+  Charset charset = Charset::kDefault;  // --charset
+  int columns = 0;                      // --size COLUMNSxROWS; 0 when not given
+  int rows = 0;
+};
+
+// Whether the wire is code page 437: as asked, else for a door (board software expects it).
+bool SpeaksCp437(const DoorOptions& options);
+
+// What ReadDoorOption made of an argument.
+enum class DoorOptionResult {
+  kNotDoorOption,  // not one of the door options
+  kTaken,          // taken (with its value, which may be the next argument)
+  kBad,            // a door option with a missing or wrong value, or at odds with another
+};
+
+// Reads the door option at argv[*index] ("--socket 5" or "--socket=5"), moving *index past its
+// value when that is the next argument.
+DoorOptionResult ReadDoorOption(int argc, const char* const* argv, int* index,
+                                DoorOptions* options);
+
+// Parses "132x43" (each 1 to 9999); false when it is not that.
+bool ParseSize(std::string_view text, int* columns, int* rows);

@@ -1,0 +1,95 @@
+// The door options as a table of command lines.
+#include "form/door_options.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Parsed {
+  bool good = true;
+  DoorOptions options;
+};
+
+// Reads every argument as a door option; a bad one or one that is no door option fails.
+Parsed ReadAll(const std::vector<std::string>& words) {
+  std::vector<const char*> argv = {"qorapp"};
+  for (const std::string& w : words) argv.push_back(w.c_str());
+  Parsed parsed;
+  for (int index = 1; index < int(argv.size()); ++index) {
+    if (ReadDoorOption(int(argv.size()), argv.data(), &index, &parsed.options) !=
+        DoorOptionResult::kTaken) {
+      parsed.good = false;
+      break;
+    }
+  }
+  return parsed;
+}
+
+TEST(DoorOptions, CommandLines) {
+  struct Case {
+    std::vector<std::string> words;
+    bool good;
+    LinkKind link = LinkKind::kTerminal;
+    int socket_fd = -1;
+    bool cp437 = false;
+    int columns = 0, rows = 0;
+  };
+  const std::vector<Case> cases = {
+      {{}, true, LinkKind::kTerminal, -1, false, 0, 0},
+      {{"--stdio"}, true, LinkKind::kStdio, -1, true, 0, 0},
+      {{"--socket", "5"}, true, LinkKind::kSocket, 5, true, 0, 0},
+      {{"--socket=12"}, true, LinkKind::kSocket, 12, true, 0, 0},
+      {{"--stdio", "--charset", "utf8"}, true, LinkKind::kStdio, -1, false, 0, 0},
+      {{"--charset=cp437"}, true, LinkKind::kTerminal, -1, true, 0, 0},
+      {{"--size", "132x43"}, true, LinkKind::kTerminal, -1, false, 132, 43},
+      {{"--socket", "0", "--size=100x30"}, true, LinkKind::kSocket, 0, true, 100, 30},
+      {.words = {"--socket"}, .good = false},
+      {.words = {"--socket", "five"}, .good = false},
+      {.words = {"--socket", "-1"}, .good = false},
+      {.words = {"--socket", "5x"}, .good = false},
+      {.words = {"--socket", ""}, .good = false},
+      {.words = {"--socket", "99999999999"}, .good = false},
+      {.words = {"--stdio", "--socket", "3"}, .good = false},
+      {.words = {"--socket", "3", "--stdio"}, .good = false},
+      {.words = {"--stdio=yes"}, .good = false},
+      {.words = {"--charset", "latin1"}, .good = false},
+      {.words = {"--charset", "CP437"}, .good = false},
+      {.words = {"--charset"}, .good = false},
+      {.words = {"--size", "80"}, .good = false},
+      {.words = {"--size", "0x25"}, .good = false},
+      {.words = {"--size", "80x"}, .good = false},
+      {.words = {"--size", "x25"}, .good = false},
+      {.words = {"--size", "+80x25"}, .good = false},
+      {.words = {"--size", "80x25x2"}, .good = false},
+      {.words = {"--sockets", "3"}, .good = false},
+  };
+  for (const Case& c : cases) {
+    std::string line;
+    for (const std::string& w : c.words) line += " " + w;
+    SCOPED_TRACE("qorapp" + line);
+    Parsed parsed = ReadAll(c.words);
+    EXPECT_EQ(parsed.good, c.good);
+    if (!c.good || !parsed.good) continue;
+    EXPECT_EQ(parsed.options.link, c.link);
+    EXPECT_EQ(parsed.options.socket_fd, c.socket_fd);
+    EXPECT_EQ(SpeaksCp437(parsed.options), c.cp437);
+    EXPECT_EQ(parsed.options.columns, c.columns);
+    EXPECT_EQ(parsed.options.rows, c.rows);
+  }
+}
+
+TEST(DoorOptions, OtherOptionsAreLeftToTheCaller) {
+  const char* argv[] = {"qorapp", "--help", "--socket", "3"};
+  int index = 1;
+  DoorOptions options;
+  EXPECT_EQ(ReadDoorOption(4, argv, &index, &options), DoorOptionResult::kNotDoorOption);
+  EXPECT_EQ(index, 1);
+  index = 2;
+  EXPECT_EQ(ReadDoorOption(4, argv, &index, &options), DoorOptionResult::kTaken);
+  EXPECT_EQ(index, 3) << "the value was taken with the option";
+}
+
+}  // namespace

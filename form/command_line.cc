@@ -5,7 +5,7 @@ namespace {
 
 constexpr int kStatusUsage = 2;
 
-constexpr char kUsage[] = "qorapp [--help | --version]";
+constexpr char kUsage[] = "qorapp [--help | --version] [--stdio | --socket FD] [OPTION...]";
 
 constexpr char kHelp[] =
     "\n"
@@ -22,6 +22,12 @@ constexpr char kHelp[] =
     "Options:\n"
     "  --help     show this help and end\n"
     "  --version  show the version and end\n"
+    "As a door of board software (see the README, \"Running as a door\"):\n"
+    "  --stdio               the dialogue on standard input and output\n"
+    "  --socket FD           the dialogue on the connected telnet socket FD\n"
+    "  --charset cp437|utf8  the caller's character set; cp437 (the default with\n"
+    "                        --stdio and --socket) also sends bright colours as bold\n"
+    "  --size COLUMNSxROWS   the caller's screen size, such as 80x25\n"
     "Arguments that do not begin with -- are ignored.\n"
     "\n"
     "Needs a UTF-8 terminal of at least 80x24. See qorapp(1).\n";
@@ -45,8 +51,14 @@ CommandLine ReadCommandLine(int argc, const char* const* argv) {
       }
       continue;
     }
+    const int first = index;
+    const DoorOptionResult door = ReadDoorOption(argc, argv, &index, &command_line.door);
+    if (door == DoorOptionResult::kTaken) continue;
     command_line.outcome = CommandLineOutcome::kUsageError;
     command_line.bad_option = argument;
+    command_line.bad_value = door == DoorOptionResult::kBad;
+    if (command_line.bad_value && index > first)
+      command_line.bad_option += " " + std::string(argv[index]);
     return command_line;
   }
   return command_line;
@@ -64,8 +76,9 @@ CommandLineReply ReplyTo(const CommandLine& command_line, std::string_view versi
     case CommandLineOutcome::kUsageError:
       reply.stream = 2;
       reply.status = kStatusUsage;
-      reply.text =
-          "qorapp: unknown option " + command_line.bad_option + "; usage: " + kUsage + "\n";
+      reply.text = std::string("qorapp: ") +
+                   (command_line.bad_value ? "bad option " : "unknown option ") +
+                   command_line.bad_option + "; usage: " + kUsage + "\n";
       break;
     case CommandLineOutcome::kRunForm:
       break;

@@ -5,16 +5,20 @@
 #include <string>
 #include <string_view>
 
+#include "form/door_options.h"
+
 enum class CommandLineOutcome {
   kRunForm,      // run the form (arguments that do not begin with "--" are ignored)
   kShowHelp,     // --help
   kShowVersion,  // --version
-  kUsageError,   // an option not known, or one without its value
+  kUsageError,   // an option not known, or one with a missing or wrong value
 };
 
 struct CommandLine {
   CommandLineOutcome outcome = CommandLineOutcome::kRunForm;
-  std::string bad_option;  // kUsageError: the argument at fault, as given
+  std::string bad_option;  // kUsageError: the argument at fault, as given (with its value)
+  bool bad_value = false;  // kUsageError: a known option with a missing or wrong value
+  DoorOptions door;        // kRunForm: how the form is hosted
 };
 
 // Reads argv[1] on. Each argument beginning with "--" is an option; "--" alone ends the options.

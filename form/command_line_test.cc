@@ -54,7 +54,8 @@ TEST(CommandLine, HelpAndVersionGoToStandardOutputWithStatusZero) {
   const CommandLineReply help = ReplyTo(Read({"--help"}), "9.8.7");
   EXPECT_EQ(help.stream, 1);
   EXPECT_EQ(help.status, 0);
-  EXPECT_EQ(help.text.substr(0, help.text.find('\n')), "Usage: qorapp [--help | --version]");
+  EXPECT_EQ(help.text.substr(0, help.text.find('\n')),
+            "Usage: qorapp [--help | --version] [--stdio | --socket FD] [OPTION...]");
   for (const char* needed : {"XY-qor.APP", "Ctrl-\\ leaves", "iconv -f CP437 -t UTF-8", "--help",
                              "--version", "80x24", "qorapp(1)"}) {
     EXPECT_NE(help.text.find(needed), std::string::npos) << needed;
@@ -78,7 +79,41 @@ TEST(CommandLine, AnUnknownOptionGivesOneUsageLineOnStandardErrorAndStatusTwo) {
   const CommandLineReply reply = ReplyTo(Read({"--stdiox"}), "9.8.7");
   EXPECT_EQ(reply.stream, 2);
   EXPECT_EQ(reply.status, 2);
-  EXPECT_EQ(reply.text, "qorapp: unknown option --stdiox; usage: qorapp [--help | --version]\n");
+  EXPECT_EQ(reply.text,
+            "qorapp: unknown option --stdiox; usage: qorapp [--help | --version] [--stdio | "
+            "--socket FD] [OPTION...]\n");
+}
+
+TEST(CommandLine, DoorOptionsAreTakenWithTheirValues) {
+  using enum CommandLineOutcome;
+  const Case cases[] = {
+      {{"--stdio"}, kRunForm, ""},
+      {{"--socket", "7", "--charset", "utf8", "--size", "100x30"}, kRunForm, ""},
+      {{"--socket", "--help"}, kUsageError, "--socket --help"},
+      {{"--socket"}, kUsageError, "--socket"},
+      {{"--charset", "koi8", "--version"}, kUsageError, "--charset koi8"},
+      {{"--size=80"}, kUsageError, "--size=80"},
+      {{"--stdio", "--socket", "3"}, kUsageError, "--socket 3"},
+  };
+  for (const Case& test : cases) {
+    std::string shown;
+    for (const char* argument : test.arguments) shown += std::string(" ") + argument;
+    SCOPED_TRACE("qorapp" + shown);
+    const CommandLine command_line = Read(test.arguments);
+    EXPECT_EQ(command_line.outcome, test.outcome);
+    EXPECT_EQ(command_line.bad_option, test.bad_option);
+    EXPECT_EQ(command_line.bad_value, test.outcome == kUsageError);
+  }
+  const CommandLine door = Read({"--socket", "7", "--charset", "utf8", "--size", "100x30"});
+  EXPECT_EQ(door.door.link, LinkKind::kSocket);
+  EXPECT_EQ(door.door.socket_fd, 7);
+  EXPECT_FALSE(SpeaksCp437(door.door));
+  EXPECT_EQ(door.door.columns, 100);
+  EXPECT_EQ(door.door.rows, 30);
+  const CommandLineReply reply = ReplyTo(Read({"--socket", "x"}), "9.8.7");
+  EXPECT_EQ(reply.stream, 2);
+  EXPECT_EQ(reply.status, 2);
+  EXPECT_EQ(reply.text.substr(0, reply.text.find(';')), "qorapp: bad option --socket x");
 }
 
 }  // namespace

@@ -14,7 +14,8 @@
 
 namespace {
 
-constexpr char kHelpStart[] = "Usage: qorapp [--help | --version]\n";
+constexpr char kHelpStart[] =
+    "Usage: qorapp [--help | --version] [--stdio | --socket FD] [OPTION...]\n";
 constexpr char kVersion[] = "qorapp (qor) " QOR_VERSION "\n";
 constexpr char kNoTerminalReport[] = "Runtime error 152 at 0001:0010.\r\n";
 
@@ -87,8 +88,9 @@ TEST(CommandLineRun, AnUnknownOptionIsRefusedBeforeTheTerminalIsOpened) {
     // Opening the terminal would have failed with 152 here.
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, "qorapp: unknown option " + arguments.back() +
-                           "; usage: qorapp [--help | --version]\n");
+    EXPECT_EQ(run.err,
+              "qorapp: unknown option " + arguments.back() +
+                  "; usage: qorapp [--help | --version] [--stdio | --socket FD] [OPTION...]\n");
     EXPECT_TRUE(ListDirectory(work.path).empty());
   }
 }
@@ -122,7 +124,8 @@ TEST(CommandLineRun, HelpOnATerminalLeavesItAsItWas) {
   EXPECT_TRUE(SameSettings(session.settings_before(), session.settings_after()));
   // Nothing but the text itself: no escape sequence, no cleared screen, no colour.
   EXPECT_EQ(session.output().find('\x1b'), std::string::npos) << session.Describe();
-  EXPECT_EQ(session.output().substr(0, sizeof kHelpStart), "Usage: qorapp [--help | --version]\r\n")
+  EXPECT_EQ(session.output().substr(0, sizeof kHelpStart),
+            "Usage: qorapp [--help | --version] [--stdio | --socket FD] [OPTION...]\r\n")
       << session.Describe();
   EXPECT_TRUE(ListDirectory(session.directory()).empty());
 }

@@ -9,6 +9,6 @@ int main(int argc, char** argv) {
   if (command_line.outcome != CommandLineOutcome::kRunForm) {
     return SendReply(ReplyTo(command_line, QOR_VERSION));
   }
-  System = PosixFormSystem();
+  System = PosixFormSystem(command_line.door);
   EndRun(RunForm(), "");
 }

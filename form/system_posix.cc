@@ -1,5 +1,6 @@
-// The form on POSIX: /dev/tty in raw mode, signals, the monotonic clock and open(2) for the
-// application file. Escape sequences sent here:
+// The form on POSIX: the dialogue's link (/dev/tty, standard I/O or a telnet socket; raw mode
+// where it is a terminal), signals, the monotonic clock and open(2) for the application file.
+// Escape sequences sent here:
 //   ESC[?7l   autowrap off while the form runs (the screen model moves the cursor itself)
 //   ESC[?7h   autowrap on again at the end
 //   ESC[0m    all attributes back to the terminal's own at the end
@@ -17,6 +18,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+
+#include "form/link_posix.h"
 
 namespace {
 
@@ -24,9 +28,11 @@ constexpr char kEnterSequence[] = "\x1b[?7l";
 constexpr char kLeaveSequence[] = "\x1b[0m\x1b[?7h";
 
 // Shared with the signal handlers, hence plain and volatile.
-int TerminalFd = -1;
+int TerminalFd = -1;  // the link's terminal, whose settings are set and restored; -1 for none
+int OutputFd = -1;    // where the dialogue goes
 struct termios SavedSettings;
 volatile sig_atomic_t HaveSavedSettings = 0;
+volatile sig_atomic_t HaveLink = 0;
 volatile sig_atomic_t EndRequested = 0;
 volatile sig_atomic_t Continued = 0;
 
@@ -71,7 +77,7 @@ void WriteWithinWait(int fd, const char* bytes, size_t count) {
 
 // The two halves of giving the terminal back; async-signal-safe, used by the handlers too.
 void SendLeaveSequence() {
-  if (HaveSavedSettings) WriteWithinWait(TerminalFd, kLeaveSequence, sizeof kLeaveSequence - 1);
+  if (HaveLink) WriteWithinWait(OutputFd, kLeaveSequence, sizeof kLeaveSequence - 1);
 }
 
 // TCSANOW, not TCSADRAIN: what was written has already been processed under the raw settings,
@@ -98,7 +104,11 @@ void SetRawMode() {
   raw.c_cc[VTIME] = 0;
   // TCSANOW, not TCSAFLUSH: keys typed ahead are kept, as the PC's keyboard buffer kept them.
   tcsetattr(TerminalFd, TCSANOW, &raw);
-  WriteAll(TerminalFd, kEnterSequence, sizeof kEnterSequence - 1);
+}
+
+void SetUpLink() {
+  if (HaveSavedSettings) SetRawMode();
+  WriteAll(OutputFd, kEnterSequence, sizeof kEnterSequence - 1);
 }
 
 void OnEndSignal(int) {
@@ -144,33 +154,36 @@ void InstallSignalHandlers() {
 }
 
 struct PosixSystem final : FormSystem {
+  DoorOptions options;
+  std::string wire;  // output with telnet's doubling, when it needs any
+
   int OpenTerminal() override {
-    int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return errno;
-    if (tcgetattr(fd, &SavedSettings) != 0) {
-      int error = errno;
-      close(fd);
-      return error;
+    int error = OpenLink(options);
+    if (error != 0) return error;
+    int fd = LinkTerminalFd();
+    if (fd >= 0) {
+      if (tcgetattr(fd, &SavedSettings) != 0) {
+        error = errno;
+        if (options.link == LinkKind::kTerminal) close(fd);
+        return error;
+      }
+      TerminalFd = fd;
+      HaveSavedSettings = 1;
     }
-    TerminalFd = fd;
-    HaveSavedSettings = 1;
+    OutputFd = LinkOutputFd();
+    HaveLink = 1;
     InstallSignalHandlers();
-    SetRawMode();
+    SetUpLink();
     return 0;
   }
 
-  void TerminalSize(int* columns, int* rows) override {
-    struct winsize size;
-    if (ioctl(TerminalFd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
-      *columns = size.ws_col;
-      *rows = size.ws_row;
-    } else {
-      *columns = 80;
-      *rows = 25;
-    }
-  }
+  void TerminalSize(int* columns, int* rows) override { LinkSize(columns, rows); }
+
+  bool TerminalSpeaksCp437() override { return LinkSpeaksCp437(); }
 
   bool TerminalHasTrueColour() override {
+    // COLORTERM tells of the local terminal, not of a caller's.
+    if (!LinkIsLocalTerminal()) return false;
     const char* colour_term = std::getenv("COLORTERM");
     return colour_term != nullptr &&
            (std::strcmp(colour_term, "truecolor") == 0 || std::strcmp(colour_term, "24bit") == 0);
@@ -179,11 +192,12 @@ struct PosixSystem final : FormSystem {
   // Waits as long as the terminal takes to accept the bytes, but not past a signal that asks
   // the run to end: the write then counts as failed and the run ends with the signal's status.
   bool WriteTerminal(std::string_view bytes) override {
-    const char* data = bytes.data();
-    size_t count = bytes.size();
+    std::string_view on_wire = LinkWireBytes(bytes, &wire);
+    const char* data = on_wire.data();
+    size_t count = on_wire.size();
     while (count > 0) {
       if (EndRequested) return false;
-      ssize_t written = write(TerminalFd, data, count);
+      ssize_t written = write(OutputFd, data, count);
       if (written < 0) {
         if (errno == EINTR) continue;
         return false;
@@ -199,13 +213,13 @@ struct PosixSystem final : FormSystem {
       if (EndRequested) return kInputEnded;
       if (Continued) {
         Continued = 0;
-        SetRawMode();
+        SetUpLink();
         return kInputResumed;
       }
       // Without a time limit the read itself waits (VMIN 1): one call less for every key.
-      if (timeout_ms >= 0) {
+      if (timeout_ms >= 0 && !LinkHasPendingInput()) {
         struct pollfd wait_for {
-          TerminalFd, POLLIN, 0
+          LinkInputFd(), POLLIN, 0
         };
         int ready = poll(&wait_for, 1, timeout_ms);
         if (ready < 0) {
@@ -214,14 +228,20 @@ struct PosixSystem final : FormSystem {
         }
         if (ready == 0) return kInputTimedOut;
       }
-      ssize_t count = read(TerminalFd, bytes, size_t(capacity));
+      ssize_t count = ReadLink(bytes, size_t(capacity));
       if (count > 0) return int(count);
+      if (count == kLinkOnlyCommands) continue;
       if (count < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-      return kInputEnded;  // 0 or EIO: the terminal hung up
+      // A look for Ctrl-Break that finds the end of a pipe or a connection sees nothing new:
+      // the keys that came before the end are still to be taken, and the next wait ends the run.
+      if (timeout_ms == 0 && LinkTerminalFd() < 0) return kInputTimedOut;
+      // 0 or EIO: the terminal hung up, the input ended; ECONNRESET and the like: the caller's
+      // connection broke.
+      return kInputEnded;
     }
   }
 
-  void DiscardTerminalInput() override { tcflush(TerminalFd, TCIFLUSH); }
+  void DiscardTerminalInput() override { DiscardLinkInput(); }
 
   bool InterruptedFromOutside() override { return EndRequested; }
 
@@ -272,7 +292,8 @@ struct PosixSystem final : FormSystem {
 
 }  // namespace
 
-FormSystem* PosixFormSystem() {
+FormSystem* PosixFormSystem(const DoorOptions& options) {
   static PosixSystem system;
+  system.options = options;
   return &system;
 }

@@ -1,6 +1,9 @@
 // The form's system on a POSIX terminal and file system.
 #pragma once
 
+#include "form/door_options.h"
 #include "form/system.h"
 
-FormSystem* PosixFormSystem();
+// The system, with the dialogue on the link that the options name (the controlling terminal
+// when they name none).
+FormSystem* PosixFormSystem(const DoorOptions& options = {});

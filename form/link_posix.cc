@@ -1,0 +1,211 @@
+// The three links of the dialogue. A telnet socket sends the form's negotiation when it opens and
+// waits a moment for the caller's window size, since the screen's size is fixed for the run.
+#include "form/link_posix.h"
+
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "form/telnet.h"
+
+namespace {
+
+// How long an opening telnet link waits for the caller's window size. A telnet client answers
+// DO NAWS at once; a caller that sends nothing keeps 80x25 after this.
+constexpr int kWindowSizeWaitMs = 500;
+constexpr int kMaxSide = 255;
+// A Ctrl-Break discards at most this much input that is still arriving.
+constexpr size_t kMaxDiscard = 1 << 20;
+
+DoorOptions Options;
+int InputFd = -1;
+int OutputFd = -1;
+int TerminalFd = -1;
+bool Telnet = false;
+TelnetState TelnetLink;
+std::string Pending;  // data that came while the link was opened
+
+int64_t NowMs() {
+  struct timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
+}
+
+// Writes everything, as the negotiation is small: false when the connection is gone.
+bool WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t written = write(fd, bytes.data(), bytes.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes.remove_prefix(size_t(written));
+  }
+  return true;
+}
+
+void SendTelnetReplies() {
+  if (TelnetLink.replies.empty()) return;
+  WriteAll(OutputFd, TelnetLink.replies);  // a failure shows at the dialogue's next write
+  TelnetLink.replies.clear();
+}
+
+int CheckConnectedSocket(int fd) {
+  struct stat status;
+  if (fstat(fd, &status) != 0) return errno;
+  if (!S_ISSOCK(status.st_mode)) return ENOTSOCK;
+  struct sockaddr_storage peer;
+  socklen_t length = sizeof peer;
+  if (getpeername(fd, reinterpret_cast<struct sockaddr*>(&peer), &length) != 0) return errno;
+  return 0;
+}
+
+// Reads the caller's first answers until the window size is known, refused, or the wait is over.
+void AwaitWindowSize() {
+  int64_t deadline = NowMs() + kWindowSizeWaitMs;
+  while (TelnetLink.window_columns == 0 && !TelnetLink.window_size_refused) {
+    int left = int(deadline - NowMs());
+    if (left <= 0) return;
+    struct pollfd wait_for = {InputFd, POLLIN, 0};
+    int ready = poll(&wait_for, 1, left);
+    if (ready < 0 && errno == EINTR) return;  // a signal: the run sees it at its first wait
+    if (ready <= 0) return;
+    uint8_t bytes[512];
+    ssize_t count = read(InputFd, bytes, sizeof bytes);
+    if (count <= 0) return;  // the end shows at the first read of the dialogue
+    size_t kept = TelnetFilterInput(TelnetLink, bytes, size_t(count));
+    Pending.append(reinterpret_cast<char*>(bytes), kept);
+    SendTelnetReplies();
+  }
+}
+
+int OpenSocket(int fd) {
+  int error = CheckConnectedSocket(fd);
+  if (error != 0) return error;
+  InputFd = OutputFd = fd;
+  fcntl(fd, F_SETFD, FD_CLOEXEC);
+  int on = 1;
+  // Each screen update goes out in one write: send it at once rather than wait for more.
+  setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+  Telnet = true;
+  TelnetLink = TelnetState{};
+  if (!WriteAll(fd, TelnetOpening())) return errno;
+  if (Options.columns == 0) AwaitWindowSize();
+  return 0;
+}
+
+}  // namespace
+
+int OpenLink(const DoorOptions& options) {
+  Options = options;
+  Telnet = false;
+  Pending.clear();
+  switch (options.link) {
+    case LinkKind::kTerminal: {
+      int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+      if (fd < 0) return errno;
+      InputFd = OutputFd = TerminalFd = fd;
+      return 0;
+    }
+    case LinkKind::kStdio:
+      InputFd = STDIN_FILENO;
+      OutputFd = STDOUT_FILENO;
+      TerminalFd = isatty(STDIN_FILENO) ? STDIN_FILENO : -1;
+      return 0;
+    case LinkKind::kSocket:
+      TerminalFd = -1;
+      return OpenSocket(options.socket_fd);
+  }
+  return EINVAL;
+}
+
+int LinkInputFd() {
+  return InputFd;
+}
+
+int LinkOutputFd() {
+  return OutputFd;
+}
+
+int LinkTerminalFd() {
+  return TerminalFd;
+}
+
+void LinkSize(int* columns, int* rows) {
+  *columns = 80;
+  *rows = 25;
+  struct winsize size;
+  if (Options.columns > 0) {
+    *columns = Options.columns;
+    *rows = Options.rows;
+  } else if (Telnet && TelnetLink.window_columns > 0) {
+    *columns = TelnetLink.window_columns;
+    *rows = TelnetLink.window_rows;
+  } else if (TerminalFd >= 0 && ioctl(TerminalFd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 &&
+             size.ws_row > 0) {
+    *columns = size.ws_col;
+    *rows = size.ws_row;
+  }
+  *columns = std::min(*columns, kMaxSide);
+  *rows = std::min(*rows, kMaxSide);
+}
+
+bool LinkSpeaksCp437() {
+  return SpeaksCp437(Options);
+}
+
+bool LinkIsLocalTerminal() {
+  return Options.link == LinkKind::kTerminal;
+}
+
+bool LinkHasPendingInput() {
+  return !Pending.empty();
+}
+
+ssize_t ReadLink(uint8_t* bytes, size_t capacity) {
+  if (!Pending.empty()) {
+    size_t count = std::min(capacity, Pending.size());
+    std::copy_n(Pending.begin(), count, bytes);
+    Pending.erase(0, count);
+    return ssize_t(count);
+  }
+  ssize_t count = read(InputFd, bytes, capacity);
+  if (count <= 0 || !Telnet) return count;
+  size_t kept = TelnetFilterInput(TelnetLink, bytes, size_t(count));
+  SendTelnetReplies();
+  return kept > 0 ? ssize_t(kept) : kLinkOnlyCommands;
+}
+
+std::string_view LinkWireBytes(std::string_view bytes, std::string* scratch) {
+  if (!Telnet || bytes.find(char(kTelnetIac)) == std::string_view::npos) return bytes;
+  scratch->clear();
+  TelnetEncodeOutput(bytes, scratch);
+  return *scratch;
+}
+
+void DiscardLinkInput() {
+  Pending.clear();
+  if (TerminalFd >= 0) {
+    tcflush(TerminalFd, TCIFLUSH);
+    return;
+  }
+  size_t discarded = 0;
+  while (discarded < kMaxDiscard) {
+    struct pollfd ready = {InputFd, POLLIN, 0};
+    if (poll(&ready, 1, 0) <= 0 || !(ready.revents & POLLIN)) return;
+    uint8_t bytes[4096];
+    ssize_t count = read(InputFd, bytes, sizeof bytes);
+    if (count <= 0) return;
+    discarded += size_t(count);
+  }
+}

@@ -168,6 +168,7 @@ bool PtySession::StartProgram(PtyOptions options) {
   }
   directory_ = options.directory;
   screen_ = std::make_unique<VtermScreen>(options.columns, options.rows);
+  if (options.cp437_screen) screen_->SpeakCp437();
   screen_->OnReply([this](std::string_view reply) { pending_.append(reply); });
 
   ExecVectors v;

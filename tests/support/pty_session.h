@@ -43,6 +43,9 @@ struct PtyOptions {
   long file_size_limit = -1;
   int columns = 80;
   int rows = 25;
+  // The screen reads code page 437 bytes and shows bold normal colours bright, as a board
+  // caller's terminal does.
+  bool cp437_screen = false;
 };
 
 // How a program ended. status is the exit status, or -1 when it was killed by signal_number.

@@ -12,10 +12,11 @@ cd "$(dirname "$0")/.."
 # clang and libclang-rt-dev (libFuzzer's runtime, of clang's own version) for the fuzz targets.
 # strace, e2fsprogs (chattr), util-linux (setpriv, unshare) and mount for the file-system faults;
 # util-linux also for setarch, which keeps the fixed fuzz run free of address randomisation.
+# inetutils-telnet and openssh-server/-client: the real callers and hosts of the door tests.
 # musl-tools, so that qorrun and qorcmd are tested as they are shipped: linked against musl.
 packages=(cmake g++ make pkg-config libgtest-dev libgmock-dev libvterm-dev
   libpng-dev zlib1g-dev console-data groff-base man-db clang libclang-rt-dev
-  strace e2fsprogs util-linux mount musl-tools)
+  strace e2fsprogs util-linux mount musl-tools inetutils-telnet openssh-server openssh-client)
 
 missing=()
 for package in "${packages[@]}"; do

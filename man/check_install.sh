@@ -20,16 +20,15 @@ for program in qorapp qorrun qorcmd; do
   [ -f "$prefix/bin/$program" ] && [ -x "$prefix/bin/$program" ] ||
     fail "$program is not installed as $prefix/bin/$program"
 done
-for page in qorapp qorrun; do
-  [ -f "$prefix/share/man/man1/$page.1" ] || fail "$page.1 is not in $prefix/share/man/man1"
+for page in qorapp qorrun qorcmd; do
+  [ -f "$prefix/share/man/man1/$page.1.gz" ] || fail "$page.1.gz is not in $prefix/share/man/man1"
   found=$(MANPATH="$prefix/share/man" man -w "$page" 2>/dev/null)
-  [ "$found" = "$prefix/share/man/man1/$page.1" ] ||
+  [ "$found" = "$prefix/share/man/man1/$page.1.gz" ] ||
     fail "man -w $page with MANPATH=$prefix/share/man gives '$found'"
+  # Each page is its own: man shows it under its own title.
+  shown=$(MANPATH="$prefix/share/man" MANWIDTH=80 man "$page" 2>&1)
+  grep -q "^${page^^}(1)" <<<"$shown" || fail "man $page does not show ${page^^}(1): $shown"
 done
-
-# qorcmd's page is the launcher's.
-qorcmd_page=$(MANPATH="$prefix/share/man" MANWIDTH=80 man qorcmd 2>&1)
-grep -q '^QORRUN(1)' <<<"$qorcmd_page" || fail "man qorcmd does not show qorrun(1): $qorcmd_page"
 
 # The installed interpreter does its work: a rename in a directory of its own.
 work=$prefix/work

@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
-# Checks the manual pages: groff and man render them without a single warning, every page has
-# its sections, and the qorapp page lists every error number with the errno values that give it
-# and every failure location, as form/failure.{h,cc} define them.
-#   check_manual_pages.sh SOURCE_DIRECTORY
+# Checks the manual pages as the build configured them: groff, man and mandoc render them without
+# a single warning, each names itself for whatis, carries an ISO date and the version in its
+# footer, has its sections in the order of man-pages(7), and the qorapp page explains the form's
+# terms and lists every error number with the errno values that give it and every failure
+# location, as form/failure.{h,cc} define them.
+#   check_manual_pages.sh SOURCE_DIRECTORY CONFIGURED_PAGES_DIRECTORY VERSION
 set -uo pipefail
-source_dir=${1:?usage: check_manual_pages.sh SOURCE_DIRECTORY}
+source_dir=${1:?usage: check_manual_pages.sh SOURCE_DIRECTORY CONFIGURED_PAGES_DIRECTORY VERSION}
+pages_dir=${2:?usage: check_manual_pages.sh SOURCE_DIRECTORY CONFIGURED_PAGES_DIRECTORY VERSION}
+version=${3:?usage: check_manual_pages.sh SOURCE_DIRECTORY CONFIGURED_PAGES_DIRECTORY VERSION}
 man_dir=$source_dir/man
 failures=0
 scratch=$(mktemp -d)
@@ -15,8 +19,27 @@ fail() {
   failures=$((failures + 1))
 }
 
-for page in qorapp.1 qorrun.1; do
-  path=$man_dir/$page
+# The standard sections in the order of man-pages(7); others (KEYS, GLOSSARY) may stand anywhere.
+standard_order=(NAME LIBRARY SYNOPSIS CONFIGURATION DESCRIPTION OPTIONS "EXIT STATUS"
+  "RETURN VALUE" ERRORS ENVIRONMENT FILES ATTRIBUTES VERSIONS STANDARDS HISTORY NOTES CAVEATS
+  BUGS EXAMPLES AUTHORS "REPORTING BUGS" COPYRIGHT "SEE ALSO")
+rank_of() {
+  local index
+  for index in "${!standard_order[@]}"; do
+    [ "${standard_order[$index]}" = "$1" ] && { echo "$index"; return; }
+  done
+  echo -1
+}
+
+# Every page of the sources is configured by the build (and so installed).
+for source in "$man_dir"/*.[1-8]; do
+  [ -f "$pages_dir/$(basename "$source")" ] ||
+    fail "$(basename "$source") is not among the configured pages in $pages_dir"
+done
+
+for path in "$pages_dir"/*.[1-8]; do
+  page=$(basename "$path")
+  name=${page%.*}
   for device in ps utf8; do
     warnings=$(groff -man -ww -z -T"$device" "$path" 2>&1) || fail "$page: groff -T$device failed"
     [ -z "$warnings" ] || fail "$page: groff -ww -z -T$device warns: $warnings"
@@ -24,11 +47,52 @@ for page in qorapp.1 qorrun.1; do
   rendered=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$path" 2>"$scratch/stderr")
   warnings=$(cat "$scratch/stderr")
   [ -z "$warnings" ] || fail "$page: man -l warns: $warnings"
-  sections=(NAME SYNOPSIS DESCRIPTION FILES ENVIRONMENT "EXIT STATUS" EXAMPLES)
-  [ "$page" = qorapp.1 ] && sections+=(KEYS)
-  for section in "${sections[@]}"; do
-    grep -qx "$section" <<<"$rendered" || fail "$page: no section $section"
+  lint=$(mandoc -Tlint -W all "$path" 2>&1)
+  [ -z "$lint" ] || fail "$page: mandoc -Tlint: $lint"
+
+  # The title line: the name, an ISO date, the version in the footer; nothing left unconfigured.
+  title=$(grep -m1 '^\.TH ' "$path")
+  [[ $title =~ ^\.TH\ ([A-Z]+)\ ([1-8])\ ([0-9]{4}-[0-9]{2}-[0-9]{2})\ \"qor\ ([^\"]*)\" ]] ||
+    { fail "$page: title line '$title' has no ISO date and \"qor VERSION\""; continue; }
+  [ "${BASH_REMATCH[1]}" = "${name^^}" ] || fail "$page: titled ${BASH_REMATCH[1]}"
+  [ "${BASH_REMATCH[4]}" = "$version" ] || fail "$page: footer version ${BASH_REMATCH[4]}, not $version"
+  ! grep -q '@[A-Z_]*@' "$path" || fail "$page: a placeholder is left: $(grep '@[A-Z_]*@' "$path")"
+  tail -n 1 <<<"$rendered" | grep -q "qor $version .* ${BASH_REMATCH[3]} " ||
+    fail "$page: footer reads '$(tail -n 1 <<<"$rendered")'"
+
+  # whatis finds the page under its own name.
+  whatis_line=$(lexgrog "$path" 2>&1)
+  [[ $whatis_line == *": \"$name - "* ]] || fail "$page: lexgrog gives '$whatis_line'"
+
+  # Its sections: the required ones there, the standard ones in man-pages(7) order.
+  sections=()
+  while IFS= read -r line; do sections+=("$line"); done < <(sed -n 's/^\.SH "\{0,1\}\([^"]*\)"\{0,1\}$/\1/p' "$path")
+  required=(NAME SYNOPSIS DESCRIPTION OPTIONS "EXIT STATUS" EXAMPLES "SEE ALSO")
+  case $name in
+    qorapp) required+=(KEYS ENVIRONMENT FILES GLOSSARY) ;;
+    qorrun) required+=(ENVIRONMENT FILES) ;;
+  esac
+  for section in "${required[@]}"; do
+    printf '%s\n' "${sections[@]}" | grep -qx "$section" || fail "$page: no section $section"
+    grep -qx "$section" <<<"$rendered" || fail "$page: section $section is not shown"
   done
+  last=-1
+  last_name=""
+  for section in "${sections[@]}"; do
+    rank=$(rank_of "$section")
+    [ "$rank" -lt 0 ] && continue
+    [ "$rank" -gt "$last" ] || fail "$page: $section stands after $last_name"
+    last=$rank
+    last_name=$section
+  done
+done
+
+# The glossary of qorapp(1) explains the words of the questions.
+glossary=$(sed -n '/^\.SH GLOSSARY/,/^\.SH /p' "$pages_dir/qorapp.1")
+for term in BBS Node VMB NET Mailer NUP Distro HQ Megz Courier "Loaders / Coder" ANSi \
+  "VGA/GiF" "Pbx/Vmb"; do
+  grep -E '^\.BR? ' <<<"$glossary" | grep -qF "$term" ||
+    fail "qorapp.1: the glossary does not explain $term"
 done
 
 # The roff line that follows ".B NUMBER" in the qorapp page: the cause of that error number.

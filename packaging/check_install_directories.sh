@@ -2,7 +2,7 @@
 # Builds the programs in a fresh build directory configured with other install directories
 # (programs in games/, pages in man/), installs them, once into a prefix and once under DESTDIR,
 # and checks that the files land exactly there and that the uninstall target removes exactly
-# them: a file that was there before stays.
+# them: a file that was there before stays, and a cpack run in between changes nothing.
 #   check_install_directories.sh SOURCE_DIRECTORY
 set -uo pipefail
 source_dir=${1:?usage: check_install_directories.sh SOURCE_DIRECTORY}
@@ -19,7 +19,8 @@ fail() {
 # The files under a directory, relative to it, sorted, one a line.
 files_under() { (cd "$1" && find . \( -type f -o -type l \) | sed 's|^\./||' | LC_ALL=C sort); }
 
-expected=$'games/qorapp\ngames/qorcmd\ngames/qorrun\nman/man1/qorapp.1\nman/man1/qorcmd.1\nman/man1/qorrun.1'
+expected=$'games/qorapp\ngames/qorcmd\ngames/qorrun\nman/man1/qorapp.1.gz\nman/man1/qorcmd.1.gz\nman/man1/qorrun.1.gz'
+expected+=$'\nshare/doc/qor/changelog.gz\nshare/doc/qor/copyright'
 
 cmake -S "$source_dir" -B "$build" -DCMAKE_INSTALL_BINDIR=games -DCMAKE_INSTALL_MANDIR=man \
   -DCMAKE_INSTALL_PREFIX=/usr >"$scratch/configure.log" 2>&1 &&
@@ -42,9 +43,12 @@ cmake --build "$build" --target uninstall >"$scratch/uninstall.log" 2>&1 ||
   { cat "$scratch/uninstall.log"; fail "the uninstall target failed"; }
 got=$(files_under "$prefix")
 [ "$got" = "games/other-game" ] || fail "left after uninstall from the prefix: $got"
-# Once more, with everything gone already: nothing to do, no error.
-cmake --build "$build" --target uninstall >"$scratch/uninstall.log" 2>&1 ||
-  { cat "$scratch/uninstall.log"; fail "a second uninstall failed"; }
+# Once more: the record went with the files, so there is nothing to uninstall, and it says so.
+if cmake --build "$build" --target uninstall >"$scratch/uninstall.log" 2>&1; then
+  fail "a second uninstall succeeded"
+fi
+grep -q "Nothing to uninstall" "$scratch/uninstall.log" ||
+  { cat "$scratch/uninstall.log"; fail "a second uninstall did not say there is nothing to do"; }
 
 # 2. Under DESTDIR, as a package build does; the uninstall is given the same DESTDIR.
 root=$scratch/root
@@ -57,11 +61,16 @@ DESTDIR=$root cmake --build "$build" --target uninstall >"$scratch/uninstall.log
 got=$(files_under "$root")
 [ -z "$got" ] || fail "left after uninstall under DESTDIR: $got"
 
-# Without an install there is nothing to uninstall, and the target says so.
-rm -f "$build/install_manifest.txt"
-if cmake --build "$build" --target uninstall >"$scratch/uninstall.log" 2>&1; then
-  fail "uninstall without install_manifest.txt succeeded"
-fi
+# A package made in between (cpack installs into a staging directory of its own) does not
+# change what the uninstall removes: the install into the prefix.
+cmake --install "$build" --prefix "$prefix" >"$scratch/install.log" 2>&1 ||
+  { cat "$scratch/install.log"; fail "cmake --install --prefix failed"; }
+(cd "$build" && cpack -G TGZ -B "$scratch/packages") >"$scratch/cpack.log" 2>&1 ||
+  { cat "$scratch/cpack.log"; fail "cpack failed"; }
+cmake --build "$build" --target uninstall >"$scratch/uninstall.log" 2>&1 ||
+  { cat "$scratch/uninstall.log"; fail "the uninstall target after a cpack failed"; }
+got=$(files_under "$prefix")
+[ "$got" = "games/other-game" ] || fail "left after install, cpack and uninstall: $got"
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures check(s) failed"

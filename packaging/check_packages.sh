@@ -1,0 +1,98 @@
+#!/usr/bin/env bash
+# Makes the packages of a build with cpack, unpacks the .deb with dpkg-deb -x into a temporary
+# root and checks it from there: every program runs and tells its version, every manual page is
+# compressed and renders without a warning, each program has its page, the control fields carry
+# the version and a description, and lintian finds no error. The .tar.gz holds the same files.
+#   check_packages.sh BUILD_DIRECTORY VERSION
+set -uo pipefail
+build_dir=${1:?usage: check_packages.sh BUILD_DIRECTORY VERSION}
+version=${2:?usage: check_packages.sh BUILD_DIRECTORY VERSION}
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+failures=0
+
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+
+(cd "$build_dir" && cpack -G "TGZ;DEB" -B "$scratch/out") >"$scratch/cpack.log" 2>&1 ||
+  { cat "$scratch/cpack.log"; echo "FAIL: cpack failed"; exit 1; }
+debs=("$scratch"/out/qor_"$version"_*.deb)
+tarball=$scratch/out/qor-$version-Linux.tar.gz
+[ -f "${debs[0]}" ] || { ls "$scratch/out"; echo "FAIL: no qor_${version}_ARCH.deb"; exit 1; }
+[ -f "$tarball" ] || fail "no $(basename "$tarball")"
+deb=${debs[0]}
+
+# The control fields.
+[ "$(dpkg-deb -f "$deb" Package)" = qor ] || fail "Package is '$(dpkg-deb -f "$deb" Package)'"
+[ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "Version is '$(dpkg-deb -f "$deb" Version)'"
+description=$(dpkg-deb -f "$deb" Description)
+[ "$(wc -l <<<"$description")" -ge 3 ] || fail "Description has no long part: '$description'"
+grep -q qorapp <<<"$description" && grep -q qorrun <<<"$description" ||
+  fail "Description does not name the programs: '$description'"
+
+root=$scratch/root
+dpkg-deb -x "$deb" "$root" || { echo "FAIL: dpkg-deb -x failed"; exit 1; }
+
+# Every program of the package runs from the unpacked root and tells the package's version.
+programs=()
+for path in "$root"/usr/bin/* "$root"/usr/games/*; do
+  [ -e "$path" ] || continue
+  programs+=("$(basename "$path")")
+  got=$("$path" --version 2>&1)
+  [ "$got" = "$(basename "$path") (qor) $version" ] || fail "$path --version printed '$got'"
+done
+for program in qorapp qorrun qorcmd; do
+  [[ " ${programs[*]} " == *" $program "* ]] || fail "the package holds no program $program"
+done
+
+# Every page is compressed with gzip, renders through man -l without a warning, carries the
+# version in its footer, and belongs to a program of the package, and each program has a page.
+pages=()
+for path in "$root"/usr/share/man/*/*; do
+  [ -e "$path" ] || continue
+  name=$(basename "$path")
+  [[ $name == *.gz ]] && gzip -t "$path" 2>/dev/null || { fail "$name is not compressed"; continue; }
+  page=${name%.gz}
+  pages+=("${page%.*}")
+  rendered=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$path" 2>"$scratch/warnings")
+  [ -s "$scratch/warnings" ] && fail "man -l $name warns: $(cat "$scratch/warnings")"
+  [ -n "$rendered" ] || fail "man -l $name shows nothing"
+  tail -n 1 <<<"$rendered" | grep -q "qor $version" ||
+    fail "the footer of $name does not hold the version: $(tail -n 1 <<<"$rendered")"
+  [[ " ${programs[*]} " == *" ${page%.*} "* ]] || fail "$name belongs to no program of the package"
+done
+for program in "${programs[@]}"; do
+  [[ " ${pages[*]} " == *" $program "* ]] || fail "$program has no manual page in the package"
+done
+
+# The documents a Debian package must carry.
+for file in copyright changelog.gz; do
+  [ -f "$root/usr/share/doc/qor/$file" ] || fail "no /usr/share/doc/qor/$file"
+done
+
+# lintian: no error (informational tags and overridden ones are fine).
+lintian_output=$(lintian --fail-on error "$deb" 2>&1)
+lintian_status=$?
+errors=$(grep '^E:' <<<"$lintian_output")
+[ "$lintian_status" -eq 0 ] && [ -z "$errors" ] ||
+  fail "lintian (status $lintian_status) reports: $lintian_output"
+
+# The .tar.gz: the same programs and pages, under qor-VERSION-Linux/ with bin/ and share/.
+if [ -f "$tarball" ]; then
+  listing=$(tar tzf "$tarball")
+  for program in "${programs[@]}"; do
+    grep -qx "qor-$version-Linux/bin/$program" <<<"$listing" || fail "the .tar.gz has no bin/$program"
+  done
+  for page in "${pages[@]}"; do
+    grep -q "^qor-$version-Linux/share/man/man[1-8]/$page\.[1-8]\.gz$" <<<"$listing" ||
+      fail "the .tar.gz has no page of $page"
+  done
+fi
+
+if [ "$failures" -ne 0 ]; then
+  echo "$failures check(s) failed"
+  exit 1
+fi
+echo "packages: all checks passed ($(basename "$deb"): ${programs[*]}; pages ${pages[*]})"

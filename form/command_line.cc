@@ -57,8 +57,11 @@ CommandLine ReadCommandLine(int argc, const char* const* argv) {
     command_line.outcome = CommandLineOutcome::kUsageError;
     command_line.bad_option = argument;
     command_line.bad_value = door == DoorOptionResult::kBad;
-    if (command_line.bad_value && index > first)
-      command_line.bad_option += " " + std::string(argv[index]);
+    if (command_line.bad_value && index > first) {
+      // Appended piece by piece: GCC 12 at -O3 warns (-Wrestrict) about " " + std::string(...).
+      command_line.bad_option += ' ';
+      command_line.bad_option += argv[index];
+    }
     return command_line;
   }
   return command_line;

@@ -32,6 +32,7 @@ void PrepareConsole() {
   ResetScreen(columns, rows, System->TerminalHasTrueColour());
   bool cp437 = System->TerminalSpeaksCp437();
   if (cp437) ScreenSpeakCp437();
+  if (System->TerminalWithoutColour()) ScreenWithoutColour();
   ReadKeysAsCp437(cp437);
   ClearInputQueue();
   Ending = false;

@@ -112,7 +112,9 @@ int OpenLink(const DoorOptions& options) {
   Pending.clear();
   switch (options.link) {
     case LinkKind::kTerminal: {
-      int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+      // Non-blocking, as the descriptor is the form's own: every wait is the system's one
+      // ppoll, where the signals that end the run are let in.
+      int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
       if (fd < 0) return errno;
       InputFd = OutputFd = TerminalFd = fd;
       return 0;

@@ -5,6 +5,7 @@
 #include "form/system_posix.h"
 
 int main(int argc, char** argv) {
+  OpenClosedStandardDescriptors();
   const CommandLine command_line = ReadCommandLine(argc, argv);
   if (command_line.outcome != CommandLineOutcome::kRunForm) {
     return SendReply(ReplyTo(command_line, QOR_VERSION));

@@ -4,6 +4,7 @@
 //   ESC[39m         the terminal's default foreground
 //   ESC[3Nm, 9Nm    ANSI colour N (PC colours 0-7 and 8-15 in the ANSI order)
 //   ESC[38;2;r;g;bm the exact VGA colour, where the terminal takes 24-bit colour
+//   ESC[1m, ESC[22m bold and normal for the bright and the other colours, where no colour is sent
 //   CR, LF, BS, BEL as themselves; every other byte as the UTF-8 form of its glyph.
 // On a code page 437 wire (board software and its callers):
 //   ESC[1;3Nm       a bright colour as bold with ANSI colour N
@@ -50,9 +51,21 @@ int FormatBoldBrightInk(uint8_t ink, int terminal_ink, char (&sgr)[24]) {
   return std::snprintf(sgr, sizeof sgr, "\x1b[%dm", ansi);
 }
 
+bool IsBright(int ink) {
+  return ink >= 8 && ink < 16;
+}
+
 void SendInk(uint8_t ink) {
   Screen& s = ConsoleScreen;
   if (s.terminal_ink == ink) return;
+  if (s.monochrome) {
+    // As on a monochrome display: only the intensity tells the colours apart.
+    if (s.terminal_ink < 0 || IsBright(s.terminal_ink) != IsBright(ink)) {
+      s.output += IsBright(ink) ? "\x1b[1m" : "\x1b[22m";
+    }
+    s.terminal_ink = ink;
+    return;
+  }
   char sgr[24];
   int length;
   if (s.bold_bright) {
@@ -120,6 +133,7 @@ void ResetScreen(int columns, int rows, bool true_colour) {
   s.true_colour = true_colour;
   s.cp437 = false;
   s.bold_bright = false;
+  s.monochrome = false;
   s.terminal_ink = -1;
   s.output.clear();
 }
@@ -128,6 +142,10 @@ void ScreenSpeakCp437() {
   ConsoleScreen.cp437 = true;
   ConsoleScreen.bold_bright = true;
   ConsoleScreen.true_colour = false;
+}
+
+void ScreenWithoutColour() {
+  ConsoleScreen.monochrome = true;
 }
 
 const Cell& CellAt(int column, int row) {

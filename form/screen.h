@@ -25,6 +25,7 @@ struct Screen {
   bool true_colour = false;   // send exact VGA colours instead of the 16 ANSI ones
   bool cp437 = false;         // send each character as its code page 437 byte, not UTF-8
   bool bold_bright = false;   // send bright colours as bold (SGR 1) with 30-37, not as 90-97
+  bool monochrome = false;    // no colour at all: bright colours as bold, the others as normal
   int terminal_ink = -1;      // the foreground in force on the terminal; -1 before the first SGR
   std::string output;         // bytes for the terminal, not handed over yet
 };
@@ -35,6 +36,9 @@ void ResetScreen(int columns, int rows, bool true_colour);
 // The wire of board software and its callers: code page 437 bytes, bright colours as bold, no
 // 24-bit colour. Set after ResetScreen, before the first output.
 void ScreenSpeakCp437();
+// No colour at all (NO_COLOR), as on a monochrome display: bright colours as bold, the others as
+// normal text. Set after ResetScreen, before the first output.
+void ScreenWithoutColour();
 const Cell& CellAt(int column, int row);
 // The PC attribute byte in force: the colour in bits 0-3, the background (black) in bits 4-6.
 uint8_t CurrentAttribute();

@@ -24,6 +24,8 @@ struct FormSystem {
   // Whether the other end speaks code page 437, as board software and its callers do: it shows
   // code page 437 bytes and bold bright colours, and sends code page 437 bytes.
   virtual bool TerminalSpeaksCp437() { return false; }
+  // Whether no colour may be sent at all (NO_COLOR): bright colours are shown as bold instead.
+  virtual bool TerminalWithoutColour() { return false; }
   // Hands all bytes to the terminal; false when the terminal is gone.
   virtual bool WriteTerminal(std::string_view bytes) = 0;
   // Reads what is pending, up to capacity bytes, waiting at most timeout_ms (-1: no limit).

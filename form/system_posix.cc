@@ -1,6 +1,8 @@
 // The form on POSIX: the dialogue's link (/dev/tty, standard I/O or a telnet socket; raw mode
 // where it is a terminal), signals, the monotonic clock and open(2) for the application file.
-// Escape sequences sent here:
+// The signals that end the run are held back everywhere but in the one place that waits (ppoll),
+// so none can land between a look at the flags and a wait and be missed; no read or write on the
+// link waits anywhere else. Escape sequences sent here:
 //   ESC[?7l   autowrap off while the form runs (the screen model moves the cursor itself)
 //   ESC[?7h   autowrap on again at the end
 //   ESC[0m    all attributes back to the terminal's own at the end
@@ -9,7 +11,9 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <time.h>
@@ -35,6 +39,12 @@ volatile sig_atomic_t HaveSavedSettings = 0;
 volatile sig_atomic_t HaveLink = 0;
 volatile sig_atomic_t EndRequested = 0;
 volatile sig_atomic_t Continued = 0;
+bool OutputIsSocket = false;  // written with MSG_DONTWAIT, the descriptor being shared
+
+// The signals that end or stop the run, held back outside the wait; and the mask of the wait,
+// which lets them in.
+sigset_t HeldSignals;
+sigset_t WaitMask;
 
 void WriteAll(int fd, const char* bytes, size_t count) {
   while (count > 0) {
@@ -93,7 +103,38 @@ void RestoreTerminal() {
   errno = saved_errno;
 }
 
-void SetRawMode() {
+// Waits until the descriptor is ready (POLLIN or POLLOUT) or a signal comes: the one place where
+// the held signals are let in. timeout_ms -1 waits without a limit; ppoll's result.
+int WaitFor(int fd, short events, int timeout_ms) {
+  struct pollfd wait_for = {fd, events, 0};
+  struct timespec limit = {timeout_ms / 1000, (timeout_ms % 1000) * 1'000'000L};
+  return ppoll(&wait_for, 1, timeout_ms < 0 ? nullptr : &limit, &WaitMask);
+}
+
+// Hands all bytes to the link, waiting as long as it takes to accept them, but not past a signal
+// that asks the run to end: the write then counts as failed.
+bool WriteToLink(const char* bytes, size_t count) {
+  while (count > 0) {
+    if (EndRequested) return false;
+    ssize_t written = OutputIsSocket ? send(OutputFd, bytes, count, MSG_DONTWAIT | MSG_NOSIGNAL)
+                                     : write(OutputFd, bytes, count);
+    if (written >= 0) {
+      bytes += written;
+      count -= size_t(written);
+      continue;
+    }
+    if (errno == EAGAIN || errno == EWOULDBLOCK) {
+      if (WaitFor(OutputFd, POLLOUT, -1) < 0 && errno != EINTR) return false;
+      continue;
+    }
+    if (errno != EINTR) return false;
+  }
+  return true;
+}
+
+// False when the terminal refuses the settings: a terminal left cooked would echo every key and
+// never pass an Enter on.
+bool SetRawMode() {
   struct termios raw = SavedSettings;
   raw.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF);
   raw.c_oflag &= ~OPOST;
@@ -103,12 +144,24 @@ void SetRawMode() {
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
   // TCSANOW, not TCSAFLUSH: keys typed ahead are kept, as the PC's keyboard buffer kept them.
-  tcsetattr(TerminalFd, TCSANOW, &raw);
+  return tcsetattr(TerminalFd, TCSANOW, &raw) == 0;
 }
 
-void SetUpLink() {
-  if (HaveSavedSettings) SetRawMode();
-  WriteAll(OutputFd, kEnterSequence, sizeof kEnterSequence - 1);
+bool SetUpLink() {
+  if (HaveSavedSettings && !SetRawMode()) return false;
+  WriteToLink(kEnterSequence, sizeof kEnterSequence - 1);
+  return true;
+}
+
+// Whether one of the signals that end the run has come, or is held back and waiting.
+bool EndSignalCame() {
+  if (EndRequested) return true;
+  sigset_t pending;
+  if (sigpending(&pending) != 0) return false;
+  for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    if (sigismember(&pending, s) == 1) return true;
+  }
+  return false;
 }
 
 void OnEndSignal(int) {
@@ -142,15 +195,53 @@ void Install(int signal_number, void (*handler)(int), int flags) {
   sigaction(signal_number, &action, nullptr);
 }
 
+// Every other signal whose default action ends the process: the terminal is given back first.
+constexpr int kFatalSignals[] = {
+    SIGSEGV,   SIGBUS,  SIGFPE,  SIGILL,  SIGABRT,   SIGTRAP, SIGSYS,
+    SIGXCPU,   SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGIO,
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+};
+
 void InstallSignalHandlers() {
+  sigemptyset(&HeldSignals);
+  for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGCONT, SIGTSTP}) sigaddset(&HeldSignals, s);
+  sigprocmask(SIG_BLOCK, &HeldSignals, &WaitMask);
+  for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGCONT, SIGTSTP}) sigdelset(&WaitMask, s);
   for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) Install(s, OnEndSignal, 0);
   Install(SIGCONT, OnContinue, 0);
   Install(SIGTSTP, OnStop, 0);
-  for (int s : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) Install(s, OnFatalSignal, SA_RESETHAND);
+  for (int s : kFatalSignals) Install(s, OnFatalSignal, SA_RESETHAND);
+  // The real-time signals end a process by default too; those the C library keeps for itself
+  // cannot be caught and are left alone.
+  for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) Install(s, OnFatalSignal, SA_RESETHAND);
   // A file-size limit becomes a short write (a full disk, 101), and a closed standard output
   // makes the report's write fail quietly instead of killing the run.
   signal(SIGXFSZ, SIG_IGN);
   signal(SIGPIPE, SIG_IGN);
+}
+
+// The application file is opened only as a regular file of the user's own: anything else of its
+// name (a FIFO, a device, a socket, another user's file, a hard link, a read-only file) is left
+// as it was and refused as access denied. The descriptor, or -errno.
+int OpenExistingAppFile(const char* name) {
+  struct stat status;
+  if (lstat(name, &status) != 0) return -errno;
+  // A symbolic link is left to the open, which refuses it (O_NOFOLLOW) as a path not found.
+  if (!S_ISREG(status.st_mode) && !S_ISLNK(status.st_mode)) return -EACCES;
+  // O_NONBLOCK: should the name become a FIFO meanwhile, the open must not wait for a reader.
+  int fd = open(name, O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return errno == ENXIO || errno == ENODEV ? -EACCES : -errno;
+  if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != geteuid() ||
+      status.st_nlink != 1 || (status.st_mode & S_IWUSR) == 0) {
+    close(fd);
+    return -EACCES;
+  }
+  return fd;
 }
 
 struct PosixSystem final : FormSystem {
@@ -171,15 +262,30 @@ struct PosixSystem final : FormSystem {
       HaveSavedSettings = 1;
     }
     OutputFd = LinkOutputFd();
+    struct stat output;
+    OutputIsSocket = fstat(OutputFd, &output) == 0 && S_ISSOCK(output.st_mode);
     HaveLink = 1;
     InstallSignalHandlers();
-    SetUpLink();
+    if (!SetUpLink()) {
+      // A failure to set raw mode is a failure to open the terminal.
+      error = errno;
+      HaveLink = 0;
+      HaveSavedSettings = 0;
+      return error;
+    }
     return 0;
   }
 
   void TerminalSize(int* columns, int* rows) override { LinkSize(columns, rows); }
 
   bool TerminalSpeaksCp437() override { return LinkSpeaksCp437(); }
+
+  bool TerminalWithoutColour() override {
+    // NO_COLOR is the local user's wish, not a caller's.
+    if (!LinkIsLocalTerminal()) return false;
+    const char* no_colour = std::getenv("NO_COLOR");
+    return no_colour != nullptr && no_colour[0] != 0;
+  }
 
   bool TerminalHasTrueColour() override {
     // COLORTERM tells of the local terminal, not of a caller's.
@@ -189,23 +295,9 @@ struct PosixSystem final : FormSystem {
            (std::strcmp(colour_term, "truecolor") == 0 || std::strcmp(colour_term, "24bit") == 0);
   }
 
-  // Waits as long as the terminal takes to accept the bytes, but not past a signal that asks
-  // the run to end: the write then counts as failed and the run ends with the signal's status.
   bool WriteTerminal(std::string_view bytes) override {
     std::string_view on_wire = LinkWireBytes(bytes, &wire);
-    const char* data = on_wire.data();
-    size_t count = on_wire.size();
-    while (count > 0) {
-      if (EndRequested) return false;
-      ssize_t written = write(OutputFd, data, count);
-      if (written < 0) {
-        if (errno == EINTR) continue;
-        return false;
-      }
-      data += written;
-      count -= size_t(written);
-    }
-    return true;
+    return WriteToLink(on_wire.data(), on_wire.size());
   }
 
   int ReadTerminal(uint8_t* bytes, int capacity, int timeout_ms) override {
@@ -216,12 +308,10 @@ struct PosixSystem final : FormSystem {
         SetUpLink();
         return kInputResumed;
       }
-      // Without a time limit the read itself waits (VMIN 1): one call less for every key.
-      if (timeout_ms >= 0 && !LinkHasPendingInput()) {
-        struct pollfd wait_for {
-          LinkInputFd(), POLLIN, 0
-        };
-        int ready = poll(&wait_for, 1, timeout_ms);
+      // Every read comes after the wait, even with input waiting, so that a signal held back
+      // meanwhile is let in before the next key is taken.
+      if (!LinkHasPendingInput()) {
+        int ready = WaitFor(LinkInputFd(), POLLIN, timeout_ms);
         if (ready < 0) {
           if (errno == EINTR) continue;
           return kInputEnded;
@@ -251,22 +341,41 @@ struct PosixSystem final : FormSystem {
     return int64_t(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
   }
 
+  // A pause is a wait too: ppoll without a descriptor, the held signals let in.
   void SleepUntil(int64_t nanoseconds) override {
-    struct timespec until {
-      time_t(nanoseconds / 1'000'000'000), long(nanoseconds % 1'000'000'000)
-    };
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+    for (;;) {
       if (EndRequested) return;
+      int64_t left = nanoseconds - NowNanoseconds();
+      if (left <= 0) return;
+      struct timespec pause = {time_t(left / 1'000'000'000), long(left % 1'000'000'000)};
+      if (ppoll(nullptr, 0, &pause, &WaitMask) == 0) return;
     }
   }
 
+  // Created new when the name is free; otherwise the file of the name is checked before it is
+  // touched. The lock keeps a second run in the same directory from emptying it meanwhile.
   int CreateFile(const std::string& name) override {
-    // O_NOFOLLOW: a symbolic link of the file's name must not carry the application (and its
-    // password) to a file outside the current directory; it fails as a path not found (3).
-    int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) return -errno;
+    int fd = -ENOENT;
+    // A file that goes away between the two opens is looked for again, a few times at most.
+    for (int attempt = 0; attempt < 3 && fd == -ENOENT; ++attempt) {
+      // O_NOFOLLOW: a symbolic link of the file's name must not carry the application (and its
+      // password) to a file outside the current directory; it fails as a path not found (3).
+      fd =
+          open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0600);
+      if (fd < 0) fd = errno == EEXIST ? OpenExistingAppFile(name.c_str()) : -errno;
+    }
+    if (fd < 0) return fd;
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      int error = errno == EWOULDBLOCK ? EACCES : errno;
+      close(fd);
+      return -error;
+    }
     // The file holds a board's password: an older file of the name keeps no wider mode.
-    fchmod(fd, 0600);
+    if (ftruncate(fd, 0) != 0 || fchmod(fd, 0600) != 0) {
+      int error = errno;
+      close(fd);
+      return -error;
+    }
     return fd;
   }
 
@@ -281,8 +390,13 @@ struct PosixSystem final : FormSystem {
   int CloseFile(int handle) override { return close(handle) == 0 ? 0 : -errno; }
 
   // The report goes out before the settings are restored, so that on the terminal its CR LF
-  // arrives as it is, not translated by the terminal's own output processing.
+  // arrives as it is, not translated by the terminal's own output processing. A failure that
+  // comes with a signal asking the run to end is that interruption, not a report.
   void EndProcess(int status, std::string_view report) override {
+    if (status != 0 && status != 255 && EndSignalCame()) {
+      status = 255;
+      report = {};
+    }
     SendLeaveSequence();
     WriteAll(STDOUT_FILENO, report.data(), report.size());
     RestoreSettings();
@@ -291,6 +405,17 @@ struct PosixSystem final : FormSystem {
 };
 
 }  // namespace
+
+void OpenClosedStandardDescriptors() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+    int null = open("/dev/null", O_RDWR);
+    if (null >= 0 && null != fd) {
+      dup2(null, fd);
+      close(null);
+    }
+  }
+}
 
 FormSystem* PosixFormSystem(const DoorOptions& options) {
   static PosixSystem system;

@@ -7,3 +7,7 @@
 // The system, with the dialogue on the link that the options name (the controlling terminal
 // when they name none).
 FormSystem* PosixFormSystem(const DoorOptions& options = {});
+
+// Opens each of the descriptors 0, 1 and 2 that is closed on /dev/null, so that neither the
+// terminal nor the application file takes its number (and the failure report with it).
+void OpenClosedStandardDescriptors();

@@ -26,6 +26,7 @@ struct FakeFormSystem : FormSystem {
   int columns = 80;
   int rows = 25;
   bool true_colour = false;
+  bool without_colour = false;
   bool cp437 = false;  // a board caller's terminal
   bool terminal_gone = false;       // writes fail
   std::string terminal_output;      // every byte written, in order
@@ -79,6 +80,7 @@ struct FakeFormSystem : FormSystem {
   }
   bool TerminalHasTrueColour() override { return true_colour; }
   bool TerminalSpeaksCp437() override { return cp437; }
+  bool TerminalWithoutColour() override { return without_colour; }
   bool WriteTerminal(std::string_view bytes) override;
   int ReadTerminal(uint8_t* bytes, int capacity, int timeout_ms) override;
   void DiscardTerminalInput() override { input_discarded = true; }

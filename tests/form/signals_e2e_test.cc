@@ -1,0 +1,199 @@
+// qorapp and the signals sent to it from outside, on a real pseudo-terminal: an end signal that
+// lands at any moment, even right before the program starts to wait, ends the run at once with
+// 255; every other signal that would end the process gives the terminal back first.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/ptrace.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+#if defined(__x86_64__)
+#include <sys/user.h>
+#endif
+
+#include <chrono>
+#include <random>
+#include <string>
+#include <thread>
+
+#include "tests/support/applicant_dialogue.h"
+#include "tests/support/application_fixtures.h"
+#include "tests/support/pty_session.h"
+
+namespace {
+
+using std::chrono::milliseconds;
+
+constexpr milliseconds kAtOnce(1000);
+
+void ExpectSettingsRestored(const PtySession& session) {
+  EXPECT_TRUE(SameSettings(session.settings_before(), session.settings_after()))
+      << "before: " << DescribeSettings(session.settings_before())
+      << "\nafter:  " << DescribeSettings(session.settings_after());
+}
+
+// ------------------------------------------------------------ a signal at any moment
+
+// SIGTERM at random moments of a whole applicant's dialogue typed in one go: while the form
+// reads, echoes, writes the file or waits. Every run must end within a second of the signal.
+TEST(EndSignalAtAnyMoment, EveryRunEndsAtOnceWith255) {
+  const std::string keys = Keys(YesApplicantLines());
+  std::mt19937 random(20261221);
+  std::uniform_int_distribution<int> delay_us(0, 40000);
+  constexpr int kRuns = 60;
+  for (int run = 0; run < kRuns; ++run) {
+    int delay = delay_us(random);
+    SCOPED_TRACE("run " + std::to_string(run) + ", SIGTERM " + std::to_string(delay) +
+                 " us after the keys");
+    PtySession session;
+    ASSERT_TRUE(session.Start({})) << session.error();
+    ASSERT_TRUE(session.WaitForText(8, "[Y/N] ? : ")) << session.Describe();
+    ASSERT_TRUE(session.Type(keys));
+    std::this_thread::sleep_for(std::chrono::microseconds(delay));
+    session.SendSignal(SIGTERM);
+    ExitResult end = session.WaitForExit(kAtOnce);
+    ASSERT_FALSE(end.timed_out) << "the signal was lost: " << Describe(end) << "\n"
+                                << session.Describe();
+    // A run may have finished before the signal came; otherwise it ends with 255, no report.
+    EXPECT_TRUE(end.status == 255 || end.status == 0) << Describe(end);
+    EXPECT_EQ(session.output().find("Runtime error"), std::string::npos) << session.Describe();
+    ExpectSettingsRestored(session);
+  }
+}
+
+#if defined(__x86_64__)
+
+// Makes a signal land in the worst moment there is: after the program has looked whether a
+// signal came, and before the system call that waits. The program is traced while it waits, its
+// waiting call is rolled back to the instruction that makes it, and the signal is sent there;
+// then the program goes on untraced. False when tracing is not possible here.
+bool SignalRightBeforeTheWait(pid_t pid, int signal_number, std::string* trace) {
+  auto wait_stop = [&](int* status) {
+    for (int tries = 0; tries < 2000; ++tries) {
+      pid_t done = waitpid(pid, status, __WALL | WNOHANG);
+      if (done == pid) return WIFSTOPPED(*status);
+      if (done < 0) return false;
+      std::this_thread::sleep_for(milliseconds(1));
+    }
+    return false;
+  };
+  int status = 0;
+  if (ptrace(PTRACE_SEIZE, pid, nullptr, reinterpret_cast<void*>(PTRACE_O_TRACESYSGOOD)) != 0) {
+    *trace = "PTRACE_SEIZE failed";
+    return false;
+  }
+  // Interrupted, the waiting call is made again on resuming: its entry is where we stop.
+  ptrace(PTRACE_INTERRUPT, pid, nullptr, nullptr);
+  if (!wait_stop(&status)) return *trace = "no interrupt stop", false;
+  ptrace(PTRACE_SYSCALL, pid, nullptr, nullptr);
+  if (!wait_stop(&status) || WSTOPSIG(status) != (SIGTRAP | 0x80)) {
+    return *trace = "no system call entry", false;
+  }
+  user_regs_struct regs;
+  ptrace(PTRACE_GETREGS, pid, nullptr, &regs);
+  long call = long(regs.orig_rax);
+  *trace = "waiting in system call " + std::to_string(call);
+  // Skip the call, then put the program back on its syscall instruction (2 bytes).
+  regs.orig_rax = ~0ULL;
+  ptrace(PTRACE_SETREGS, pid, nullptr, &regs);
+  ptrace(PTRACE_SYSCALL, pid, nullptr, nullptr);
+  if (!wait_stop(&status)) return *trace += ", no exit stop", false;
+  ptrace(PTRACE_GETREGS, pid, nullptr, &regs);
+  regs.rax = (unsigned long long)call;
+  regs.rip -= 2;
+  ptrace(PTRACE_SETREGS, pid, nullptr, &regs);
+  kill(pid, signal_number);
+  // The signal stops the traced program when it is taken: at once where it is not held back,
+  // or inside the wait that lets it in. It is handed on as the tracing ends.
+  ptrace(PTRACE_CONT, pid, nullptr, nullptr);
+  if (!wait_stop(&status) || WSTOPSIG(status) != signal_number) {
+    *trace += ", signal not taken";
+    ptrace(PTRACE_DETACH, pid, nullptr, nullptr);
+    return true;
+  }
+  ptrace(PTRACE_DETACH, pid, nullptr, reinterpret_cast<void*>(long(signal_number)));
+  return true;
+}
+
+// The two waits of a dialogue: for a key at a question, and for a terminal that takes no
+// output (stopped by XOFF) while an echo waits to be written.
+TEST(EndSignalAtAnyMoment, RightBeforeTheWaitEndsTheRunAtOnce) {
+  for (bool stalled_output : {false, true}) {
+    SCOPED_TRACE(stalled_output ? "an echo waiting for the terminal" : "waiting for a key");
+    PtySession session;
+    ASSERT_TRUE(session.Start({})) << session.error();
+    ASSERT_TRUE(session.WaitForText(8, "[Y/N] ? : ")) << session.Describe();
+    int slave = -1;
+    if (stalled_output) {
+      std::string slave_path = "/proc/" + std::to_string(session.pid()) + "/fd/0";
+      slave = open(slave_path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+      ASSERT_GE(slave, 0) << slave_path;
+      ASSERT_EQ(tcflow(slave, TCOOFF), 0);
+      ASSERT_TRUE(session.Type("y"));
+      session.ReadFor(milliseconds(200));  // the echo is taken and waits to be written
+    }
+    std::string trace;
+    if (!SignalRightBeforeTheWait(session.pid(), SIGTERM, &trace)) {
+      if (slave >= 0) close(slave);
+      GTEST_SKIP() << "cannot trace the form here: " << trace;
+    }
+    // A terminal that takes no output is given up on after a second of the closing sequence.
+    ExitResult end = session.WaitForExit(stalled_output ? kAtOnce * 3 : kAtOnce);
+    if (slave >= 0) {
+      tcflow(slave, TCOON);
+      close(slave);
+    }
+    EXPECT_FALSE(end.timed_out) << "the signal was lost (" << trace << ")";
+    EXPECT_EQ(end.status, 255) << Describe(end) << " (" << trace << ")";
+    EXPECT_EQ(session.output().find("Runtime error"), std::string::npos);
+    ExpectSettingsRestored(session);
+  }
+}
+
+#endif  // __x86_64__
+
+// ------------------------------------------------------------ every signal that ends a process
+
+struct EndingSignal {
+  const char* name;
+  int number;
+};
+
+void PrintTo(const EndingSignal& signal, std::ostream* out) {
+  *out << signal.name;
+}
+
+class OtherEndingSignals : public testing::TestWithParam<EndingSignal> {};
+
+// The program ends by the signal itself, as without handling, and the shell gets its terminal
+// back: settings, colours and autowrap.
+TEST_P(OtherEndingSignals, GiveTheTerminalBackAndEndByTheSignal) {
+  const EndingSignal& signal = GetParam();
+  PtySession session;
+  ASSERT_TRUE(session.Start({})) << session.error();
+  ASSERT_TRUE(session.WaitForText(8, "[Y/N] ? : ")) << session.Describe();
+  ASSERT_TRUE(session.Type("ab"));
+  ASSERT_TRUE(session.WaitForText(8, ": ab")) << session.Describe();
+  session.SendSignal(signal.number);
+  ExitResult end = session.WaitForExit(milliseconds(5000));
+  EXPECT_FALSE(end.timed_out) << Describe(end);
+  EXPECT_EQ(end.signal_number, signal.number) << Describe(end);
+  ExpectSettingsRestored(session);
+  const std::string& out = session.output();
+  EXPECT_GT(out.rfind("\x1b[?7h"), out.rfind("\x1b[?7l")) << "autowrap left off";
+  EXPECT_NE(out.rfind("\x1b[0m"), std::string::npos) << "colours left set";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Form, OtherEndingSignals,
+    testing::Values(EndingSignal{"Sigtrap", SIGTRAP}, EndingSignal{"Sigsys", SIGSYS},
+                    EndingSignal{"Sigxcpu", SIGXCPU}, EndingSignal{"Sigusr1", SIGUSR1},
+                    EndingSignal{"Sigusr2", SIGUSR2}, EndingSignal{"Sigalrm", SIGALRM},
+                    EndingSignal{"Sigvtalrm", SIGVTALRM}, EndingSignal{"Sigprof", SIGPROF},
+                    EndingSignal{"Sigpwr", SIGPWR}, EndingSignal{"Sigstkflt", SIGSTKFLT},
+                    EndingSignal{"Sigio", SIGIO}, EndingSignal{"Sigrtmin", SIGRTMIN},
+                    EndingSignal{"Sigrtmax", SIGRTMAX}),
+    [](const testing::TestParamInfo<EndingSignal>& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -259,6 +260,39 @@ TEST(ScreenRenderGlyphs, EveryByteInEveryColour) {
       ASSERT_TRUE(difference.empty())
           << "ink " << ink << " " << WireName(wire) << ": " << difference;
     }
+  }
+}
+
+// Without colour (NO_COLOR) the terminal shows no colour at all, only the bright colours as bold,
+// and the text, positions and glyphs stay those of the model.
+TEST(ScreenRenderMonochrome, BrightColoursAreBoldAndNoColourIsSent) {
+  for (bool true_colour : {false, true}) {
+    ResetScreen(80, 25, true_colour, true);
+    VtermScreen terminal(80, 25);
+    terminal.Feed(kAutowrapOff);
+    ScreenClear();
+    // Every colour twice, so that a change of intensity and a change of colour alone both occur.
+    const uint8_t inks[] = {kDefaultInk, 0, 1, 9, 12, 4, 7, 8, 15, 16, 14, 2, 10, 3, 11, 5, 13, 6};
+    for (uint8_t ink : inks) {
+      ScreenSetInk(ink);
+      ScreenWrite('A');
+      ScreenWrite('b');
+    }
+    const std::string sent = ConsoleScreen.output;
+    terminal.Feed(sent);
+    ConsoleScreen.output.clear();
+    for (const char* colour : {"\x1b[3", "\x1b[9", "\x1b[38"}) {
+      EXPECT_EQ(sent.find(colour), std::string::npos) << EscapeBytes(sent);
+    }
+    for (size_t i = 0; i < std::size(inks); ++i) {
+      bool bright = inks[i] >= 8 && inks[i] < 16;
+      for (int column : {int(2 * i + 1), int(2 * i + 2)}) {
+        EXPECT_EQ(terminal.InkAt(column, 1), -1) << "ink " << int(inks[i]);
+        EXPECT_EQ(terminal.BoldAt(column, 1), bright) << "ink " << int(inks[i]);
+        EXPECT_EQ(terminal.CharAt(column, 1), column % 2 == 1 ? "A" : "b");
+      }
+    }
+    EXPECT_EQ(terminal.CursorColumn(), int(2 * std::size(inks) + 1));
   }
 }
 

@@ -93,6 +93,11 @@ std::string VtermScreen::CharAt(int column, int row) const {
   return text;
 }
 
+bool VtermScreen::BoldAt(int column, int row) const {
+  VTermScreenCell cell;
+  return vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell) && cell.attrs.bold;
+}
+
 int VtermScreen::InkAt(int column, int row) const {
   VTermScreenCell cell;
   if (!vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell)) return -1;

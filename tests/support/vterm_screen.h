@@ -35,6 +35,8 @@ class VtermScreen {
   std::string CharAt(int column, int row) const;
   // The foreground as a PC colour 0-15, or -1 for the terminal's default foreground.
   int InkAt(int column, int row) const;
+  // Whether the cell is drawn bold (SGR 1).
+  bool BoldAt(int column, int row) const;
   int CursorColumn() const;
   int CursorRow() const;
 

@@ -267,7 +267,8 @@ TEST(ScreenRenderGlyphs, EveryByteInEveryColour) {
 // and the text, positions and glyphs stay those of the model.
 TEST(ScreenRenderMonochrome, BrightColoursAreBoldAndNoColourIsSent) {
   for (bool true_colour : {false, true}) {
-    ResetScreen(80, 25, true_colour, true);
+    ResetScreen(80, 25, true_colour);
+    ScreenWithoutColour();
     VtermScreen terminal(80, 25);
     terminal.Feed(kAutowrapOff);
     ScreenClear();

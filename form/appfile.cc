@@ -6,10 +6,9 @@
 
 #include "form/cp437.h"
 #include "form/failure.h"
-#include "form/main_flow.h"
+#include "form/run_end.h"
+#include "form/run_state.h"
 #include "form/system.h"
-
-ApplicationFile AppFile;
 
 namespace {
 
@@ -116,10 +115,4 @@ void CloseAppFile() {
   AppFile.open = false;
   int result = System->CloseFile(AppFile.handle);
   if (result < 0) FailOnFile(-result, FileOperation::kClose, kAtCloseAppFile);
-}
-
-void HandOverAppFileBuffer() {
-  if (!AppFile.open || AppFile.failed || AppFile.buffered == 0) return;
-  System->WriteFile(AppFile.handle, AppFile.buffer, AppFile.buffered);
-  AppFile.buffered = 0;
 }

@@ -1,4 +1,5 @@
 // The application file: its name, its creation, the 128-byte write buffer and its close.
+// Its state, AppFile, lives with the rest of the run's state in form/run_state.h.
 #pragma once
 
 #include <cstdint>
@@ -6,18 +7,6 @@
 #include <string_view>
 
 #include "form/appfile_rows.h"
-
-inline constexpr int kAppFileBufferSize = 128;
-
-struct ApplicationFile {
-  bool open = false;
-  int handle = -1;
-  uint8_t buffer[kAppFileBufferSize];  // text not handed to the file system yet
-  int buffered = 0;
-  bool failed = false;  // after a file error nothing more is written
-};
-
-extern ApplicationFile AppFile;
 
 // One of the two name characters, from the first two positions of Alias: a position beyond the
 // alias, or a character that a file system reads as a separator or an end, becomes '_'.
@@ -45,6 +34,3 @@ void WriteAppEmptyLine();
 
 // Hands the rest of the buffer to the file system and closes the file.
 void CloseAppFile();
-
-// On an early end: what the buffer holds goes to the file system, without a report.
-void HandOverAppFileBuffer();

@@ -10,7 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "form/main_flow.h"
+#include "form/run_end.h"
+#include "form/run_state.h"
 #include "form/screen.h"
 #include "tests/support/application_fixtures.h"
 #include "tests/support/fake_form_system.h"

@@ -6,6 +6,7 @@
 
 #include "form/appfile.h"
 #include "form/console.h"
+#include "form/run_state.h"
 #include "form/system.h"
 
 #ifndef QOR_BOARD_PHONE

@@ -13,6 +13,7 @@
 #include "form/console.h"
 #include "form/cp437.h"
 #include "form/main_flow.h"
+#include "form/run_state.h"
 #include "form/screen.h"
 #include "tests/support/application_fixtures.h"
 #include "tests/support/fake_form_system.h"

@@ -3,26 +3,12 @@
 // moving the cursor cannot fail and are not watched, as on the PC).
 #include "form/console.h"
 
-#include "form/appfile.h"
 #include "form/failure.h"
 #include "form/keyboard.h"
+#include "form/run_end.h"
 #include "form/screen.h"
+#include "form/screen_output.h"
 #include "form/system.h"
-
-namespace {
-
-// Set while the run is ending, so that the last output does not look for Ctrl-Break again.
-bool Ending = false;
-
-void SendWithoutWatch() {
-  Screen& s = ConsoleScreen;
-  if (s.output.empty()) return;
-  bool sent = System->WriteTerminal(s.output);
-  s.output.clear();
-  if (!sent && !Ending) EndOnInterruption();  // the terminal is gone
-}
-
-}  // namespace
 
 void PrepareConsole() {
   int error = System->OpenTerminal();
@@ -34,18 +20,16 @@ void PrepareConsole() {
   if (cp437) ScreenSpeakCp437();
   if (System->TerminalWithoutColour()) ScreenWithoutColour();
   ReadKeysAsCp437(cp437);
-  ClearInputQueue();
-  Ending = false;
 }
 
 void SendScreenOutput() {
-  SendWithoutWatch();
+  SendOutputWithoutWatch();
   PeekPendingInput();
 }
 
 void ClearScreen() {
   ScreenClear();
-  SendWithoutWatch();
+  SendOutputWithoutWatch();
 }
 
 void SetColour(Colour colour) {
@@ -54,7 +38,7 @@ void SetColour(Colour colour) {
 
 void MoveCursor(int column, int row) {
   ScreenMoveCursor(column, row);
-  SendWithoutWatch();
+  SendOutputWithoutWatch();
 }
 
 void WriteText(std::string_view text) {
@@ -87,40 +71,4 @@ void WriteQuestionLine(const ShadedLabel& label, std::string_view suffix) {
   SetColour(DarkGray);
   WriteText(suffix);
   SetColour(LightRed);
-}
-
-uint8_t AskYesNo(const ShadedLabel& label, std::string_view suffix) {
-  WriteQuestionLine(label, suffix);
-  return ReadYesNo();
-}
-
-std::string AskAnswer(const ShadedLabel& label, std::string_view suffix, int max) {
-  WriteQuestionLine(label, suffix);
-  return ReadAnswer(max);
-}
-
-std::string AskMaskedAnswer(const ShadedLabel& label, std::string_view suffix, int max) {
-  WriteQuestionLine(label, suffix);
-  return ReadMaskedAnswer(max);
-}
-
-void RedrawConsole() {
-  ScreenRedraw();
-  SendWithoutWatch();
-}
-
-void EndOnBreak() {
-  Ending = true;
-  ClearInputQueue();
-  System->DiscardTerminalInput();
-  for (char c : std::string_view("^C\r\n")) ScreenWrite(uint8_t(c));
-  SendWithoutWatch();
-  HandOverAppFileBuffer();
-  EndRun(255, "");
-}
-
-void EndOnInterruption() {
-  Ending = true;
-  HandOverAppFileBuffer();
-  EndRun(255, "");
 }

@@ -1,9 +1,8 @@
-// The console of the form: colours, the console operations, shaded text, the question line and
-// the answer readers. Every screen of the form draws and reads through these.
+// The console of the form: colours, the console operations, shaded text and the question line.
+// Every screen of the form draws through these.
 #pragma once
 
 #include <cstdint>
-#include <string>
 #include <string_view>
 
 // The PC palette in its own order, in two rows of eight.
@@ -35,24 +34,5 @@ struct ShadedLabel {
 // The bullet, the shaded label and the suffix, then LightRed for the answer.
 void WriteQuestionLine(const ShadedLabel& label, std::string_view suffix);
 
-// The first character of the next line, a-z upper-cased.
-uint8_t ReadYesNo();
-// The first max characters of the next line.
-std::string ReadAnswer(int max);
-// The same, echoed as asterisks; nothing of it can be recalled afterwards.
-std::string ReadMaskedAnswer(int max);
-
-// A question line and its answer.
-uint8_t AskYesNo(const ShadedLabel& label, std::string_view suffix);
-std::string AskAnswer(const ShadedLabel& label, std::string_view suffix, int max);
-std::string AskMaskedAnswer(const ShadedLabel& label, std::string_view suffix, int max);
-
 // Hands what the console operations have drawn to the terminal, then watches for Ctrl-Break.
 void SendScreenOutput();
-// Draws the whole screen again, after the terminal was stopped and continued.
-void RedrawConsole();
-
-// Ctrl-Break: "^C" and a line end, then status 255.
-[[noreturn]] void EndOnBreak();
-// A signal from outside or a hangup: status 255, nothing drawn.
-[[noreturn]] void EndOnInterruption();

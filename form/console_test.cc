@@ -10,7 +10,8 @@
 
 #include "form/appfile.h"
 #include "form/line_entry.h"
-#include "form/main_flow.h"
+#include "form/questions.h"
+#include "form/run_state.h"
 #include "form/screen.h"
 #include "tests/support/fake_form_system.h"
 

@@ -1,10 +1,8 @@
-// One place for the errno table and for ending the run with a report.
+// One place for the errno table and for the failure report's text.
 #include "form/failure.h"
 
 #include <cerrno>
 #include <cstdio>
-
-#include "form/system.h"
 
 int DosErrorNumber(int errno_value, FileOperation operation) {
   switch (errno_value) {
@@ -45,10 +43,4 @@ int DosErrorNumber(int errno_value, FileOperation operation) {
 void FormatFailureReport(int error_number, Location location, char (&report)[40]) {
   std::snprintf(report, sizeof report, "Runtime error %03d at %04X:%04X.\r\n", error_number,
                 location.unit, location.operation);
-}
-
-void Fail(int error_number, Location location) {
-  char report[40];
-  FormatFailureReport(error_number, location, report);
-  EndRun(error_number, report);
 }

@@ -19,8 +19,5 @@ enum class FileOperation { kOpen, kRead, kWrite, kClose };
 // The DOS error number for an errno value (EIO depends on the direction).
 int DosErrorNumber(int errno_value, FileOperation operation);
 
-// "Runtime error 101 at 0002:0020." and its line end.
+// "Runtime error 101 at 0002:0020." and its line end. Fail (form/run_end.h) writes it.
 void FormatFailureReport(int error_number, Location location, char (&report)[40]);
-
-// Writes the report to standard output and ends the run with the error number as status.
-[[noreturn]] void Fail(int error_number, Location location);

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <string>
 
+#include "form/run_end.h"
 #include "tests/support/fake_form_system.h"
 
 namespace {

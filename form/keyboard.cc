@@ -3,19 +3,16 @@
 #include "form/keyboard.h"
 
 #include <cstdint>
-#include <vector>
 
-#include "form/console.h"
 #include "form/cp437.h"
+#include "form/run_end.h"
+#include "form/run_state.h"
+#include "form/screen_output.h"
 #include "form/system.h"
 
 namespace {
 
 constexpr int kTimedOut = -1;
-
-std::vector<uint8_t> InputQueue;  // bytes read from the terminal, not decoded yet
-size_t InputHead = 0;             // the next byte to decode
-bool KeysAreCp437 = false;        // bytes above 127 are characters, not UTF-8
 
 // Reads from the terminal into the queue; false when nothing came within the timeout.
 bool FillInputQueue(int timeout_ms) {
@@ -147,9 +144,4 @@ void PeekPendingInput() {
 
 void ReadKeysAsCp437(bool cp437) {
   KeysAreCp437 = cp437;
-}
-
-void ClearInputQueue() {
-  InputQueue.clear();
-  InputHead = 0;
 }

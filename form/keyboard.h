@@ -18,8 +18,5 @@ int ReadKey();
 // Takes what input is pending without waiting, so that a Ctrl-Break typed meanwhile is seen.
 void PeekPendingInput();
 
-// Forgets the input queue; at start and on Ctrl-Break.
-void ClearInputQueue();
-
 // Whether bytes above 127 are code page 437 characters as they are, instead of UTF-8.
 void ReadKeysAsCp437(bool cp437);

@@ -7,9 +7,8 @@
 
 #include "form/console.h"
 #include "form/keyboard.h"
+#include "form/run_state.h"
 #include "form/screen.h"
-
-LineBufferState LineBuffer;
 
 namespace {
 
@@ -22,11 +21,6 @@ enum : int {
   kCtrlS = 19,
   kEsc = 27,
 };
-
-// The line being entered.
-int Length = 0;
-int Extent = 0;  // the furthest of the previous line's end and the current line's reach
-bool Masked = false;
 
 void DrawAdded(uint8_t character) {
   ScreenWrite(Masked ? uint8_t('*') : character);
@@ -91,12 +85,12 @@ bool HandleKey(int key) {
   return false;
 }
 
-}  // namespace
-
+// Empties the buffer: nothing to take, nothing to recall.
 void ResetLineBuffer() {
   std::memset(&LineBuffer, 0, sizeof LineBuffer);
 }
 
+// Reads keys until Enter, echoing in the current colour (asterisks when masked).
 void EnterLine(bool masked) {
   Length = 0;
   Extent = LineBuffer.recall_extent;
@@ -105,11 +99,13 @@ void EnterLine(bool masked) {
   }
 }
 
+// The next byte of the buffer, entering a line first when every byte has been taken.
 uint8_t TakeCharacter(bool masked) {
   if (LineBuffer.read_position >= LineBuffer.end) EnterLine(masked);
   return LineBuffer.bytes[LineBuffer.read_position++];
 }
 
+// Takes characters up to and including the CR, and the LF behind it.
 void SkipToLineEnd(bool masked) {
   while (TakeCharacter(masked) != '\r') {
   }
@@ -118,14 +114,6 @@ void SkipToLineEnd(bool masked) {
     ++LineBuffer.read_position;
   }
 }
-
-uint8_t ReadYesNo() {
-  uint8_t answer = TakeCharacter(false);
-  SkipToLineEnd(false);
-  return answer >= 'a' && answer <= 'z' ? answer - 'a' + 'A' : answer;
-}
-
-namespace {
 
 std::string ReadAnswerLine(int max, bool masked) {
   std::string answer;
@@ -139,6 +127,12 @@ std::string ReadAnswerLine(int max, bool masked) {
 }
 
 }  // namespace
+
+uint8_t ReadYesNo() {
+  uint8_t answer = TakeCharacter(false);
+  SkipToLineEnd(false);
+  return answer >= 'a' && answer <= 'z' ? answer - 'a' + 'A' : answer;
+}
 
 std::string ReadAnswer(int max) {
   return ReadAnswerLine(max, false);

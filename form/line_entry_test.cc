@@ -11,6 +11,7 @@
 
 #include "form/console.h"
 #include "form/keyboard.h"
+#include "form/run_state.h"
 #include "form/screen.h"
 #include "tests/support/fake_form_system.h"
 

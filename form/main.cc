@@ -2,6 +2,8 @@
 // begin with "--") are read; they are answered before the terminal is touched.
 #include "form/command_line_posix.h"
 #include "form/main_flow.h"
+#include "form/run_end.h"
+#include "form/run_state.h"
 #include "form/system_posix.h"
 
 int main(int argc, char** argv) {
@@ -10,6 +12,6 @@ int main(int argc, char** argv) {
   if (command_line.outcome != CommandLineOutcome::kRunForm) {
     return SendReply(ReplyTo(command_line, QOR_VERSION));
   }
-  System = PosixFormSystem(command_line.door);
+  ResetRunState(PosixFormSystem(command_line.door));
   EndRun(RunForm(), "");
 }

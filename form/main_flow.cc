@@ -5,10 +5,9 @@
 #include "form/appfile.h"
 #include "form/closing.h"
 #include "form/console.h"
+#include "form/questions.h"
+#include "form/run_state.h"
 #include "form/sections.h"
-
-uint8_t ApplyFlag = 0;
-std::string Alias;
 
 void AskApply() {
   ClearScreen();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "form/console.h"
+#include "form/run_state.h"
 #include "form/screen.h"
 #include "tests/support/fake_form_system.h"
 

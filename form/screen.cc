@@ -21,8 +21,6 @@
 
 #include "form/cp437.h"
 
-Screen ConsoleScreen;
-
 namespace {
 
 // PC colour order to ANSI colour order (blue and red, cyan and brown trade places).

@@ -1,6 +1,7 @@
 // The other-info block (programming, group) and the roles block, the last of the file.
 #include "form/appfile.h"
 #include "form/console.h"
+#include "form/questions.h"
 #include "form/sections.h"
 
 void AskOtherInfo() {

@@ -1,7 +1,8 @@
 // The alias question on the opening screen, and the personal block below it.
 #include "form/appfile.h"
 #include "form/console.h"
-#include "form/main_flow.h"
+#include "form/questions.h"
+#include "form/run_state.h"
 #include "form/sections.h"
 
 void AskAlias() {

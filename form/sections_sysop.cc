@@ -1,6 +1,7 @@
 // The sysop block: whether the applicant runs a board and, for a sysop, nine details of it.
 #include "form/appfile.h"
 #include "form/console.h"
+#include "form/questions.h"
 #include "form/sections.h"
 
 void AskSysopInfo() {

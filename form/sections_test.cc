@@ -12,7 +12,7 @@
 
 #include "form/appfile.h"
 #include "form/console.h"
-#include "form/main_flow.h"
+#include "form/run_state.h"
 #include "form/screen.h"
 #include "tests/support/application_fixtures.h"
 #include "tests/support/fake_form_system.h"

@@ -1,6 +1,6 @@
 // The one seam between the form and the operating system: terminal bytes in and out, the clock,
 // the application file and the end of the run. form/system_posix.cc is the real thing; tests put
-// a fake in its place.
+// a fake in its place. The system in use, System, is part of the run's state (form/run_state.h).
 #pragma once
 
 #include <cstdint>
@@ -49,9 +49,3 @@ struct FormSystem {
   // It never returns (a test's fake leaves by throwing).
   virtual void EndProcess(int status, std::string_view report) = 0;
 };
-
-// The system the form runs on, set once by main (or by a test).
-extern FormSystem* System;
-
-// Ends the run through System->EndProcess.
-[[noreturn]] void EndRun(int status, std::string_view report);

@@ -15,10 +15,10 @@
 #include <string_view>
 #include <vector>
 
-#include "form/appfile.h"
 #include "form/console.h"
 #include "form/keyboard.h"
 #include "form/line_entry.h"
+#include "form/run_state.h"
 #include "form/system.h"
 #include "fuzz/fuzz_form_system.h"
 
@@ -198,9 +198,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!paste.empty()) Fake.chunks.push_back(paste);
   expected.pop_back();  // the last line has no Enter: no answer comes of it
 
-  System = &Fake;
-  AppFile = ApplicationFile{};
-  ResetLineBuffer();
+  ResetRunState(&Fake);
   std::vector<std::string> answers;
   try {
     PrepareConsole();

@@ -18,11 +18,12 @@
 #include <string>
 #include <string_view>
 
-#include "form/appfile.h"
 #include "form/console.h"
 #include "form/cp437.h"
 #include "form/keyboard.h"
 #include "form/line_entry.h"
+#include "form/questions.h"
+#include "form/run_state.h"
 #include "form/screen.h"
 #include "form/system.h"
 #include "fuzz/fuzz_form_system.h"
@@ -233,9 +234,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Fake.peeks_see_input = (mode & 0x20) != 0;
   Fake.columns = kSizes[mode >> 6][0];
   Fake.rows = kSizes[mode >> 6][1];
-  System = &Fake;
-  AppFile = ApplicationFile{};
-  ResetLineBuffer();
+  ResetRunState(&Fake);
   Vt.Open(Fake.columns, Fake.rows);
   try {
     PrepareConsole();

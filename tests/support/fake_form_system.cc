@@ -3,12 +3,10 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "form/appfile.h"
-#include "form/console.h"
 #include "form/cp437.h"
-#include "form/keyboard.h"
-#include "form/line_entry.h"
 #include "form/main_flow.h"
+#include "form/run_end.h"
+#include "form/run_state.h"
 #include "form/screen.h"
 
 void FakeFormSystem::TypeEachByte(const std::string& bytes) {
@@ -100,18 +98,8 @@ void FakeFormSystem::EndProcess(int status, std::string_view report) {
   throw RunEnded{status, std::string(report)};
 }
 
-void ResetFormState() {
-  ResetScreen(80, 25, false);
-  ResetLineBuffer();
-  ClearInputQueue();
-  AppFile = ApplicationFile{};
-  Alias.clear();
-  ApplyFlag = 0;
-}
-
 RunResult RunOnFake(FakeFormSystem& fake, const std::function<void()>& body) {
-  System = &fake;
-  ResetFormState();
+  ResetRunState(&fake);
   RunResult result;
   try {
     body();

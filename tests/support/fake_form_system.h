@@ -98,11 +98,8 @@ struct FakeFormSystem : FormSystem {
 // The bytes of text, one read each, as they come from a slow line.
 std::vector<std::string> EachByte(const std::string& text);
 
-// Clears every global of the form, as at the start of a run.
-void ResetFormState();
-
-// Runs body (the whole form when none is given) on the fake from a fresh state; the status the
-// run ended with, or -1 when body returned without ending it.
+// Runs body (the whole form when none is given) on the fake from a fresh state (ResetRunState,
+// as main does); the status the run ended with, or -1 when body returned without ending it.
 struct RunResult {
   int status = -1;
   std::string report;

@@ -1,0 +1,19 @@
+// The questions of the form: the question line, then the answer reader.
+#include "form/questions.h"
+
+#include "form/line_entry.h"
+
+uint8_t AskYesNo(const ShadedLabel& label, std::string_view suffix) {
+  WriteQuestionLine(label, suffix);
+  return ReadYesNo();
+}
+
+std::string AskAnswer(const ShadedLabel& label, std::string_view suffix, int max) {
+  WriteQuestionLine(label, suffix);
+  return ReadAnswer(max);
+}
+
+std::string AskMaskedAnswer(const ShadedLabel& label, std::string_view suffix, int max) {
+  WriteQuestionLine(label, suffix);
+  return ReadMaskedAnswer(max);
+}

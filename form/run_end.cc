@@ -1,0 +1,45 @@
+// The ends of a run. An early end hands the application file's buffer over itself, so that no
+// module below has to call up into the file's own code.
+#include "form/run_end.h"
+
+#include <cstdlib>
+
+#include "form/run_state.h"
+#include "form/screen.h"
+#include "form/system.h"
+
+void EndRun(int status, std::string_view report) {
+  System->EndProcess(status, report);
+  std::abort();  // EndProcess does not come back
+}
+
+void Fail(int error_number, Location location) {
+  char report[40];
+  FormatFailureReport(error_number, location, report);
+  EndRun(error_number, report);
+}
+
+void HandOverAppFileBuffer() {
+  if (!AppFile.open || AppFile.failed || AppFile.buffered == 0) return;
+  System->WriteFile(AppFile.handle, AppFile.buffer, AppFile.buffered);
+  AppFile.buffered = 0;
+}
+
+void EndOnBreak() {
+  Ending = true;
+  InputQueue.clear();  // the keys before the break are discarded, as on the PC
+  InputHead = 0;
+  System->DiscardTerminalInput();
+  for (char c : std::string_view("^C\r\n")) ScreenWrite(uint8_t(c));
+  // A terminal that is gone by now changes nothing: the run ends either way.
+  if (!ConsoleScreen.output.empty()) System->WriteTerminal(ConsoleScreen.output);
+  ConsoleScreen.output.clear();
+  HandOverAppFileBuffer();
+  EndRun(255, "");
+}
+
+void EndOnInterruption() {
+  Ending = true;
+  HandOverAppFileBuffer();
+  EndRun(255, "");
+}

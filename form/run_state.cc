@@ -1,0 +1,35 @@
+// The state of a run: its definitions and its reset.
+#include "form/run_state.h"
+
+#include <cstring>
+
+FormSystem* System = nullptr;
+Screen ConsoleScreen;
+std::vector<uint8_t> InputQueue;
+size_t InputHead = 0;
+bool KeysAreCp437 = false;
+LineBufferState LineBuffer;
+int Length = 0;
+int Extent = 0;
+bool Masked = false;
+uint8_t ApplyFlag = 0;
+std::string Alias;
+ApplicationFile AppFile;
+bool Ending = false;
+
+void ResetRunState(FormSystem* system) {
+  System = system;
+  ConsoleScreen = Screen{};
+  ConsoleScreen.cells.assign(size_t(ConsoleScreen.columns) * ConsoleScreen.rows, Cell{});
+  InputQueue.clear();
+  InputHead = 0;
+  KeysAreCp437 = false;
+  std::memset(&LineBuffer, 0, sizeof LineBuffer);
+  Length = 0;
+  Extent = 0;
+  Masked = false;
+  ApplyFlag = 0;
+  Alias.clear();
+  AppFile = ApplicationFile{};
+  Ending = false;
+}

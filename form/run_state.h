@@ -1,0 +1,97 @@
+// Every piece of state that lives for the whole run of the form, in one place, and the reset
+// that starts a run from it. Nothing of the form is included here: every module may use it.
+//
+// State added later (a resized window, drop-file data, idle and time limits, a charset the form
+// itself must know) goes into a section of this file with a one-line comment, and is cleared in
+// ResetRunState. What only the system's implementation keeps (the POSIX terminal's settings, the
+// door link's descriptors and its telnet state) stays behind the seam, in form/*_posix.cc; the
+// test fake keeps its own.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct FormSystem;
+
+// ---------------------------------------------------------------- the system
+
+extern FormSystem* System;  // the system the form runs on, set by ResetRunState
+
+// ---------------------------------------------------------------- the screen model
+
+// The ink of text drawn before the program sets a colour: the terminal's own foreground, which
+// the model counts as LightGray (attribute 0x07).
+inline constexpr uint8_t kDefaultInk = 16;
+
+struct Cell {
+  uint8_t character = ' ';  // code page 437
+  uint8_t ink = kDefaultInk;
+};
+
+struct Screen {
+  int columns = 80;
+  int rows = 25;
+  std::vector<Cell> cells;    // row by row, columns * rows
+  int cursor_column = 1;      // counted from 1
+  int cursor_row = 1;         // counted from 1
+  uint8_t ink = kDefaultInk;  // the colour that the next character or blank takes
+  bool true_colour = false;   // send exact VGA colours instead of the 16 ANSI ones
+  bool cp437 = false;         // send each character as its code page 437 byte, not UTF-8
+  bool bold_bright = false;   // send bright colours as bold (SGR 1) with 30-37, not as 90-97
+  bool monochrome = false;    // no colour at all: bright colours as bold, the others as normal
+  int terminal_ink = -1;      // the foreground in force on the terminal; -1 before the first SGR
+  std::string output;         // bytes for the terminal, not handed over yet
+};
+
+extern Screen ConsoleScreen;  // what the terminal shows, and the bytes on their way to it
+
+// ---------------------------------------------------------------- keys
+
+extern std::vector<uint8_t> InputQueue;  // bytes read from the terminal, not decoded yet
+extern size_t InputHead;                 // the next byte of InputQueue to decode
+extern bool KeysAreCp437;                // bytes above 127 are code page 437 characters, not UTF-8
+
+// ---------------------------------------------------------------- line entry
+
+inline constexpr int kLineBufferSize = 128;
+
+struct LineBufferState {
+  uint8_t bytes[kLineBufferSize];  // the line last entered, then CR LF; older bytes behind it
+  int end;                         // how many bytes the last line filled, CR LF included
+  int read_position;               // how many of those the readers have taken
+  int recall_extent;               // how far recall may reach on the next line
+};
+
+extern LineBufferState LineBuffer;  // the 128-byte line buffer that the answer readers take from
+extern int Length;                  // the line being entered: how many characters it has
+extern int Extent;   // the furthest of the previous line's end and the current line's reach
+extern bool Masked;  // the line being entered echoes asterisks
+
+// ---------------------------------------------------------------- the answers
+
+extern uint8_t ApplyFlag;  // 1 when the user answered yes to the opening question
+extern std::string Alias;  // the applicant's alias, at most 30 characters
+
+// ---------------------------------------------------------------- the application file
+
+inline constexpr int kAppFileBufferSize = 128;
+
+struct ApplicationFile {
+  bool open = false;
+  int handle = -1;
+  uint8_t buffer[kAppFileBufferSize];  // text not handed to the file system yet
+  int buffered = 0;
+  bool failed = false;  // after a file error nothing more is written
+};
+
+extern ApplicationFile AppFile;  // the application file and its write buffer
+
+// ---------------------------------------------------------------- the end of the run
+
+extern bool Ending;  // the run is ending: the last output does not look for Ctrl-Break again
+
+// Every piece of state above as at the start of a run (an 80x25 screen until the console is
+// prepared), on the given system. main calls it once; tests call it before each run.
+void ResetRunState(FormSystem* system);

@@ -1,0 +1,20 @@
+// The screen model's output on its way to the terminal.
+#include "form/screen_output.h"
+
+#include "form/run_end.h"
+#include "form/run_state.h"
+#include "form/screen.h"
+#include "form/system.h"
+
+void SendOutputWithoutWatch() {
+  Screen& s = ConsoleScreen;
+  if (s.output.empty()) return;
+  bool sent = System->WriteTerminal(s.output);
+  s.output.clear();
+  if (!sent && !Ending) EndOnInterruption();  // the terminal is gone
+}
+
+void RedrawConsole() {
+  ScreenRedraw();
+  SendOutputWithoutWatch();
+}

@@ -1,0 +1,9 @@
+// Handing the screen model's bytes to the terminal, and drawing the whole screen again.
+#pragma once
+
+// Hands what the model has queued to the terminal in one write, without looking for
+// Ctrl-Break; ends the run when the terminal is gone (unless the run is ending already).
+void SendOutputWithoutWatch();
+
+// Draws the whole screen again, after the terminal was stopped and continued.
+void RedrawConsole();

@@ -16,11 +16,11 @@ fail() {
 cmake --install "$build_dir" --prefix "$prefix" >"$prefix/install.log" 2>&1 ||
   { cat "$prefix/install.log"; fail "cmake --install failed"; }
 
-for program in qorapp qorrun qorcmd; do
+for program in qorapp qorrun qorcmd qorread; do
   [ -f "$prefix/bin/$program" ] && [ -x "$prefix/bin/$program" ] ||
     fail "$program is not installed as $prefix/bin/$program"
 done
-for page in qorapp qorrun qorcmd; do
+for page in qorapp qorrun qorcmd qorread; do
   [ -f "$prefix/share/man/man1/$page.1.gz" ] || fail "$page.1.gz is not in $prefix/share/man/man1"
   found=$(MANPATH="$prefix/share/man" man -w "$page" 2>/dev/null)
   [ "$found" = "$prefix/share/man/man1/$page.1.gz" ] ||

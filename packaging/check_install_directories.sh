@@ -19,7 +19,7 @@ fail() {
 # The files under a directory, relative to it, sorted, one a line.
 files_under() { (cd "$1" && find . \( -type f -o -type l \) | sed 's|^\./||' | LC_ALL=C sort); }
 
-expected=$'games/qorapp\ngames/qorcmd\ngames/qorrun\nman/man1/qorapp.1.gz\nman/man1/qorcmd.1.gz\nman/man1/qorrun.1.gz'
+expected=$'games/qorapp\ngames/qorcmd\ngames/qorread\ngames/qorrun\nman/man1/qorapp.1.gz\nman/man1/qorcmd.1.gz\nman/man1/qorread.1.gz\nman/man1/qorrun.1.gz'
 expected+=$'\nshare/doc/qor/changelog.gz\nshare/doc/qor/copyright'
 
 cmake -S "$source_dir" -B "$build" -DCMAKE_INSTALL_BINDIR=games -DCMAKE_INSTALL_MANDIR=man \
@@ -34,7 +34,7 @@ cmake --install "$build" --prefix "$prefix" >"$scratch/install.log" 2>&1 ||
   { cat "$scratch/install.log"; fail "cmake --install --prefix failed"; }
 got=$(files_under "$prefix")
 [ "$got" = "$(LC_ALL=C sort <<<"$expected"$'\ngames/other-game')" ] || fail "installed into the prefix: $got"
-for program in qorapp qorrun qorcmd; do
+for program in qorapp qorrun qorcmd qorread; do
   [ -x "$prefix/games/$program" ] || fail "$prefix/games/$program is not executable"
   version=$("$prefix/games/$program" --version) || fail "$program --version failed"
   [[ $version == "$program (qor) "* ]] || fail "$program --version printed '$version'"

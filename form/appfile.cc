@@ -41,6 +41,12 @@ void WriteBytes(std::string_view text) {
   }
 }
 
+// A fixed line, such as "Im not a Sysop.", and CR LF.
+void WriteAppLine(std::string_view text) {
+  WriteBytes(text);
+  WriteBytes("\r\n");
+}
+
 }  // namespace
 
 uint8_t AppFileNameCharacter(int position) {
@@ -93,17 +99,6 @@ void WriteAppFixed(AppRowId row) {
 
 void WriteAppInstead(AppRowId row) {
   WriteAppLine(kAppRows[row].instead);
-}
-
-void WriteAppRow(std::string_view label, std::string_view answer) {
-  WriteBytes(label);
-  WriteBytes(answer);
-  WriteBytes("\r\n");
-}
-
-void WriteAppLine(std::string_view text) {
-  WriteBytes(text);
-  WriteBytes("\r\n");
 }
 
 void WriteAppEmptyLine() {

@@ -21,15 +21,12 @@ void OpenAppFile();
 // The banner, the personal heading and the alias row.
 void WriteAppHeader();
 
-// A row: the label, the answer as it was read, and CR LF.
-void WriteAppRow(std::string_view label, std::string_view answer);
 // The row of the table: its label, the answer, its suffix, and CR LF.
 void WriteAppRow(AppRowId row, std::string_view answer);
 // The table's fixed line (a heading), or the line that stands instead of the row after a no.
 void WriteAppFixed(AppRowId row);
 void WriteAppInstead(AppRowId row);
-// A fixed row, such as "Im not a Sysop.", and CR LF.
-void WriteAppLine(std::string_view text);
+// An empty line: CR LF alone.
 void WriteAppEmptyLine();
 
 // Hands the rest of the buffer to the file system and closes the file.

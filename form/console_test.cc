@@ -243,7 +243,7 @@ TEST(CtrlBreak, HandsOverTheApplicationFileAsFarAsItWasWritten) {
     PrepareConsole();
     Alias = ReadAnswer(30);
     OpenAppFile();
-    WriteAppRow("Alias : ", Alias);
+    WriteAppRow(kRowAlias, Alias);
     ReadAnswer(40);
   });
   EXPECT_EQ(result.status, 255);

@@ -183,7 +183,8 @@ INSTANTIATE_TEST_SUITE_P(Widths, CreditFrames, testing::Values(80, 60));
 // Deadlines are absolute: a frame that is drawn late, or a pause that overruns by more than a
 // whole frame, neither shifts the later deadlines nor costs a frame.
 TEST(ShowCredits, PacesFiftyFramesByAbsoluteDeadlinesFromItsStart) {
-  for (int64_t lateness : {int64_t{0}, int64_t{7'000'000}, 3 * kCreditFramePauseNanoseconds / 2}) {
+  constexpr int64_t kFramePause = 20'000'000;  // 20 ms a frame: the credits take one second
+  for (int64_t lateness : {int64_t{0}, int64_t{7'000'000}, 3 * kFramePause / 2}) {
     SCOPED_TRACE("each pause overruns by " + std::to_string(lateness) + " ns");
     FakeFormSystem fake;
     fake.on_sleep = [&] { fake.now += lateness; };
@@ -194,7 +195,7 @@ TEST(ShowCredits, PacesFiftyFramesByAbsoluteDeadlinesFromItsStart) {
     EXPECT_EQ(result.status, -1);
     ASSERT_EQ(fake.sleep_deadlines.size(), 50u);
     for (size_t i = 0; i < fake.sleep_deadlines.size(); ++i) {
-      EXPECT_EQ(fake.sleep_deadlines[i], kStart + int64_t(i + 1) * kCreditFramePauseNanoseconds)
+      EXPECT_EQ(fake.sleep_deadlines[i], kStart + int64_t(i + 1) * kFramePause)
           << "pause " << i + 1;
     }
     EXPECT_EQ(ScreenRowTrimmed(3), kCreditLine);

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/applicant_dialogue.h"
 #include "tests/support/credit_line.h"
 #include "tests/support/pty_session.h"
 
@@ -254,6 +255,56 @@ TEST(ConsoleEndToEnd, TheTerminalsOwnSizeIsUsed) {
   EXPECT_EQ(session.screen().CursorRow(), 9);
   ASSERT_TRUE(session.Type("\r"));
   EXPECT_EQ(session.WaitForExit(kRunEnd).status, 0);
+}
+
+// Takes the session through the personal questions with answers long enough to wrap and to
+// scroll the screen, up to the modem question; then stops and continues it, so that the form
+// draws its whole screen again from what it holds, at the size it took the terminal for.
+void AnswerUpToTheModemQuestionAndRedraw(PtySession& session) {
+  const std::string long_answer(120, 'w');
+  const std::vector<std::pair<std::string, std::string>> steps = {
+      {"■ Apply To QOR [Y/N] ? : ", "y"},      {"■ Alias : ", "Zed"},
+      {"■ Full Name : ", long_answer},         {"■ Birth Date : ", long_answer},
+      {"■ Voice Phone : ", long_answer},       {"■ Data Phone : ", long_answer},
+      {"■ Do you have a VMB [Y/N] ? : ", "y"}, {"■ VMB Number : ", long_answer},
+  };
+  for (const auto& [prompt, answer] : steps) {
+    ASSERT_TRUE(WaitForQuestion(session, DialogueStep{"", prompt, "", "", ""}))
+        << prompt << "\n"
+        << session.Describe();
+    ASSERT_TRUE(session.Type(answer + "\r"));
+  }
+  const DialogueStep modem{"", "■ Modem Spec. : ", "", "", ""};
+  ASSERT_TRUE(WaitForQuestion(session, modem)) << session.Describe();
+  session.SendSignal(SIGTSTP);
+  ASSERT_TRUE(session.WaitForStop()) << session.Describe();
+  session.FeedScreen("\x1b[0m\x1b[2J\x1b[H");
+  session.SendSignal(SIGCONT);
+  ASSERT_TRUE(WaitForQuestion(session, modem)) << session.Describe();
+}
+
+// A terminal that reports no size (0x0) is taken for 80x25: the screens are those of a terminal
+// that says it is 80x25, where lines wrap at column 80 and the screen scrolls at row 25.
+TEST(ConsoleEndToEnd, ATerminalOfUnknownSizeIsTakenFor80By25) {
+  PtySession reference;
+  ASSERT_TRUE(reference.Start(PtyOptions{.columns = 80, .rows = 25})) << reference.error();
+  AnswerUpToTheModemQuestionAndRedraw(reference);
+  PtySession unknown;
+  ASSERT_TRUE(unknown.Start(PtyOptions{.columns = 80, .rows = 25, .size_known = false}))
+      << unknown.error();
+  AnswerUpToTheModemQuestionAndRedraw(unknown);
+
+  const VtermScreen& expected = reference.screen();
+  const VtermScreen& screen = unknown.screen();
+  ASSERT_TRUE(expected.RowContains(25, "Modem Spec.")) << "the answers did not scroll the screen";
+  std::vector<std::string> rows;
+  for (int row = 1; row <= 25; ++row) rows.push_back(expected.RowTrimmed(row));
+  EXPECT_TRUE(RowsAre(screen, 1, rows));
+  for (int row = 1; row <= 25; ++row) {
+    EXPECT_EQ(screen.InkRuns(row, 1, 80), expected.InkRuns(row, 1, 80)) << "row " << row;
+  }
+  EXPECT_EQ(screen.CursorColumn(), expected.CursorColumn());
+  EXPECT_EQ(screen.CursorRow(), expected.CursorRow());
 }
 
 TEST(ConsoleEndToEnd, HangupEndsWith255) {

@@ -41,6 +41,7 @@ bool FakeFormSystem::WriteTerminal(std::string_view bytes) {
 }
 
 int FakeFormSystem::ReadTerminal(uint8_t* bytes, int capacity, int timeout_ms) {
+  read_timeouts.push_back(timeout_ms);
   if (interrupted) return kInputEnded;
   if (resume_pending) {
     resume_pending = false;

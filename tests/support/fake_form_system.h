@@ -52,7 +52,8 @@ struct FakeFormSystem : FormSystem {
   void Pause() { input.push_back({"", true}); }
   // Makes the next read report a continue after a stop.
   bool resume_pending = false;
-  bool interrupted = false;  // a signal from outside
+  bool interrupted = false;        // a signal from outside
+  std::vector<int> read_timeouts;  // the timeout of every read, in order (-1: none)
 
   // ---- clock
   int64_t now = 1'000'000'000;

@@ -180,8 +180,10 @@ bool PtySession::StartProgram(PtyOptions options) {
     return false;
   }
   struct winsize size {};
-  size.ws_col = (unsigned short)options.columns;
-  size.ws_row = (unsigned short)options.rows;
+  if (options.size_known) {
+    size.ws_col = (unsigned short)options.columns;
+    size.ws_row = (unsigned short)options.rows;
+  }
   pid_t pid = forkpty(&master_, nullptr, nullptr, &size);
   if (pid < 0) {
     error_ = std::string("forkpty: ") + strerror(errno);

@@ -46,6 +46,9 @@ struct PtyOptions {
   // The screen reads code page 437 bytes and shows bold normal colours bright, as a board
   // caller's terminal does.
   bool cp437_screen = false;
+  // Whether the terminal tells the program its size (TIOCGWINSZ); when not, it reports 0x0, as a
+  // terminal whose size cannot be read does, while the emulator keeps columns x rows.
+  bool size_known = true;
 };
 
 // How a program ended. status is the exit status, or -1 when it was killed by signal_number.

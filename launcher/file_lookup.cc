@@ -2,6 +2,7 @@
 // listing.
 #include "launcher/file_lookup.h"
 
+#include <errno.h>
 #include <string.h>  // C headers only: the programs may be built against another C library
 
 #include "launcher/launcher_system.h"
@@ -34,7 +35,20 @@ int FindIgnoringCase(const char* directory, const Lookup& lookup, char* found, s
   char best[kMaxLookupNames][kNameCapacity];
   bool have[kMaxLookupNames] = {};
   char path[kFullNameCapacity];
-  if (System->OpenDirectory(*directory != '\0' ? directory : ".") != 0) return -1;
+  int error = System->OpenDirectory(*directory != '\0' ? directory : ".");
+  if (error == ENOENT || error == ENOTDIR) return -1;
+  if (error != 0) {
+    // A directory that can be searched but not listed (mode 711): only the exact spellings can
+    // be found there.
+    for (int i = 0; i < lookup.count; ++i) {
+      if (lookup.except != nullptr && strcmp(lookup.names[i], lookup.except) == 0) continue;
+      if (!JoinNames(path, sizeof path, directory, lookup.names[i]) || !Counts(lookup, path)) {
+        continue;
+      }
+      return JoinNames(found, capacity, directory, lookup.names[i]) ? i : -1;
+    }
+    return -1;
+  }
   while (const char* entry = System->NextDirectoryEntry()) {
     for (int i = 0; i < lookup.count; ++i) {
       if (!NamesEqualIgnoringCase(entry, lookup.names[i])) continue;

@@ -24,7 +24,8 @@ struct Lookup {
 // as the look-up asks, letter case ignored, and gives the index of the first name that has one,
 // or -1. Of several spellings of a name the exact one wins, otherwise the smallest name in byte
 // order, so the choice never depends on the order of the directory. `found` gets the directory
-// followed by the spelling on disk. The directory is listed once for all the names.
+// followed by the spelling on disk. The directory is listed once for all the names; where it
+// cannot be listed but exists, the exact spellings are tried directly.
 int FindIgnoringCase(const char* directory, const Lookup& lookup, char* found, size_t capacity);
 
 // Writes the concatenation of the parts to `out`; false when it does not fit.

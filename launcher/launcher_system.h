@@ -23,24 +23,36 @@ struct LauncherSystem {
 
   // Whether the path names a regular file, after following symbolic links.
   virtual bool IsRegularFile(const char* path) = 0;
+  // Whether the path names a regular file that this process may execute.
+  virtual bool IsExecutableFile(const char* path) = 0;
   // Whether the path names anything at all, a dangling symbolic link included.
   virtual bool Exists(const char* path) = 0;
+  // Whether the path names the running program's own file (the same device and inode).
+  virtual bool IsOwnProgram(const char* path) = 0;
+  // Reads up to `capacity` bytes from the start of the regular file at `path`: the number read,
+  // or -1 when it is no regular file or cannot be read.
+  virtual long ReadStart(const char* path, char* buffer, size_t capacity) = 0;
 
   // The renames of qorcmd; each gives 0 or the errno. RenameNoReplace refuses an existing `to`
-  // with EEXIST, and gives EINVAL, ENOSYS or EOPNOTSUPP where the file system cannot refuse.
+  // with EEXIST, and gives EINVAL, ENOSYS or EOPNOTSUPP where the file system cannot refuse;
+  // Link refuses an existing `to` with EEXIST, always.
   virtual int RenameNoReplace(const char* from, const char* to) = 0;
+  virtual int Link(const char* from, const char* to) = 0;
+  virtual int Unlink(const char* path) = 0;
   virtual int Rename(const char* from, const char* to) = 0;
 
   // Starts the program file at `path` with `arguments` (argument 0 first, ended by a null
-  // pointer) and waits until it has ended. A program that cannot be started starts nothing; the
-  // outcome is not reported either way.
-  virtual void StartAndWait(const char* path, char* const* arguments) = 0;
+  // pointer) and waits until it has ended: 0 once it ran, whatever it returned, or the errno of
+  // a program that cannot be started (then nothing is).
+  virtual int StartAndWait(const char* path, char* const* arguments) = 0;
   // Makes this process the program at `path`, with `arguments`. Returns only when that cannot be
   // done, with the errno (a fake gives 0 for a program that ran).
   virtual int Become(const char* path, char* const* arguments) = 0;
 
-  // Hands the bytes to standard output.
-  virtual void WriteOutput(const char* bytes, size_t count) = 0;
+  // Hands the zero-ended parts, one after another, to standard output or standard error as one
+  // message (one write where the system takes it whole).
+  virtual void WriteOutput(const char* const* parts, int count) = 0;
+  virtual void WriteError(const char* const* parts, int count) = 0;
 
  protected:
   // Never deleted through this interface: no virtual destructor, so that the programs need

@@ -1,6 +1,6 @@
-// The launcher's programs on POSIX: environ, getcwd, opendir/readdir, stat, renameat2 and
-// rename, posix_spawn and waitpid, execv, and write(2). No program is ever started through a
-// shell.
+// The launcher's programs on POSIX: environ, getcwd, opendir/readdir, stat, open and read,
+// renameat2, link, unlink and rename, posix_spawn and waitpid, execv, and writev. No program is
+// ever started through a shell.
 #include "launcher/launcher_system_posix.h"
 
 #include <dirent.h>
@@ -11,6 +11,7 @@
 #include <stdio.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/uio.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,10 +19,45 @@ extern char** environ;
 
 namespace {
 
-// The signals that a started program gets back with default handling, once IgnoreInterrupts
-// has run: SIGINT and SIGQUIT, so that Ctrl-C and Ctrl-\ work in it as usual, and SIGPIPE.
+// Set by HoldSignals. The signals that a started program gets back with default handling
+// (SIGINT, SIGQUIT, SIGPIPE), and the signal mask it starts with: the launcher's own at start.
 sigset_t ChildDefaultSignals;
-bool InterruptsIgnored = false;
+sigset_t ChildMask;
+bool SignalsHeld = false;
+
+constexpr int kHeldSignals[] = {SIGHUP, SIGTERM};
+
+// Writes the parts with writev, going on after a partial write.
+void WriteParts(int fd, const char* const* parts, int count) {
+  constexpr int kMaxParts = 8;
+  struct iovec pieces[kMaxParts];
+  int used = 0;
+  for (int i = 0; i < count && used < kMaxParts; ++i) {
+    size_t length = 0;
+    while (parts[i][length] != '\0') ++length;
+    if (length == 0) continue;
+    pieces[used].iov_base = const_cast<char*>(parts[i]);
+    pieces[used].iov_len = length;
+    ++used;
+  }
+  struct iovec* next = pieces;
+  while (used > 0) {
+    ssize_t written = writev(fd, next, used);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    while (used > 0 && size_t(written) >= next->iov_len) {
+      written -= ssize_t(next->iov_len);
+      ++next;
+      --used;
+    }
+    if (used > 0) {
+      next->iov_base = static_cast<char*>(next->iov_base) + written;
+      next->iov_len -= size_t(written);
+    }
+  }
+}
 
 struct PosixSystem final : LauncherSystem {
   DIR* listing = nullptr;  // the directory being listed, if any
@@ -56,9 +92,34 @@ struct PosixSystem final : LauncherSystem {
     return stat(path, &status) == 0 && S_ISREG(status.st_mode);
   }
 
+  bool IsExecutableFile(const char* path) override {
+    return IsRegularFile(path) && access(path, X_OK) == 0;
+  }
+
   bool Exists(const char* path) override {
     struct stat status;
     return lstat(path, &status) == 0;
+  }
+
+  bool IsOwnProgram(const char* path) override {
+    struct stat own, other;
+    return stat("/proc/self/exe", &own) == 0 && stat(path, &other) == 0 &&
+           own.st_dev == other.st_dev && own.st_ino == other.st_ino;
+  }
+
+  long ReadStart(const char* path, char* buffer, size_t capacity) override {
+    // O_NONBLOCK: a FIFO of the name must not stop the launcher; it is refused below anyway.
+    int fd = open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return -1;
+    struct stat status;
+    long length = -1;
+    if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
+      do {
+        length = capacity > 0 ? long(read(fd, buffer, capacity)) : 0;
+      } while (length < 0 && errno == EINTR);
+    }
+    close(fd);
+    return length;
   }
 
   int RenameNoReplace(const char* from, const char* to) override {
@@ -71,24 +132,37 @@ struct PosixSystem final : LauncherSystem {
 #endif
   }
 
+  int Link(const char* from, const char* to) override {
+    return link(from, to) == 0 ? 0 : errno;
+  }
+
+  int Unlink(const char* path) override {
+    return unlink(path) == 0 ? 0 : errno;
+  }
+
   int Rename(const char* from, const char* to) override {
     return rename(from, to) == 0 ? 0 : errno;
   }
 
-  void StartAndWait(const char* path, char* const* arguments) override {
+  int StartAndWait(const char* path, char* const* arguments) override {
     posix_spawnattr_t attributes;
-    if (posix_spawnattr_init(&attributes) != 0) return;
-    if (InterruptsIgnored) {
+    int error = posix_spawnattr_init(&attributes);
+    if (error != 0) return error;
+    if (SignalsHeld) {
       posix_spawnattr_setsigdefault(&attributes, &ChildDefaultSignals);
-      posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+      posix_spawnattr_setsigmask(&attributes, &ChildMask);
+      posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
     }
     pid_t child;
-    if (posix_spawn(&child, path, nullptr, &attributes, arguments, Environment()) == 0) {
+    error = posix_spawn(&child, path, nullptr, &attributes, arguments, Environment());
+    if (error == 0) {
+      // SIGHUP and SIGTERM are held back meanwhile: the wait is not cut short.
       int status;
       while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
       }
     }
     posix_spawnattr_destroy(&attributes);
+    return error;
   }
 
   int Become(const char* path, char* const* arguments) override {
@@ -96,16 +170,12 @@ struct PosixSystem final : LauncherSystem {
     return errno;
   }
 
-  void WriteOutput(const char* bytes, size_t count) override {
-    while (count > 0) {
-      ssize_t written = write(STDOUT_FILENO, bytes, count);
-      if (written < 0) {
-        if (errno == EINTR) continue;
-        return;
-      }
-      bytes += written;
-      count -= size_t(written);
-    }
+  void WriteOutput(const char* const* parts, int count) override {
+    WriteParts(STDOUT_FILENO, parts, count);
+  }
+
+  void WriteError(const char* const* parts, int count) override {
+    WriteParts(STDERR_FILENO, parts, count);
   }
 };
 
@@ -114,19 +184,36 @@ PosixSystem ThePosixSystem;
 
 }  // namespace
 
-void IgnoreInterrupts() {
-  // SIGPIPE too: a reader of standard output that went away must not end the list before the
-  // rename back; the message is then lost, as any failed write of it is.
-  static const int kInterrupts[] = {SIGINT, SIGQUIT, SIGPIPE};
+void HoldSignals() {
+  static const int kIgnored[] = {SIGINT, SIGQUIT, SIGPIPE};
   sigemptyset(&ChildDefaultSignals);
-  for (int signal_number : kInterrupts) {
+  for (int signal_number : kIgnored) {
     struct sigaction ignore = {};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
     sigaction(signal_number, &ignore, nullptr);
     sigaddset(&ChildDefaultSignals, signal_number);
   }
-  InterruptsIgnored = true;
+  sigset_t held;
+  sigemptyset(&held);
+  for (int signal_number : kHeldSignals) sigaddset(&held, signal_number);
+  sigprocmask(SIG_BLOCK, &held, &ChildMask);
+  SignalsHeld = true;
+}
+
+void EndByHeldSignal() {
+  if (!SignalsHeld) return;
+  sigset_t pending;
+  if (sigpending(&pending) != 0) return;
+  for (int signal_number : kHeldSignals) {
+    if (sigismember(&pending, signal_number) != 1) continue;
+    // It was pending, so its handling was not "ignore": the default ends the process.
+    signal(signal_number, SIG_DFL);
+    sigset_t just_this;
+    sigemptyset(&just_this);
+    sigaddset(&just_this, signal_number);
+    sigprocmask(SIG_UNBLOCK, &just_this, nullptr);
+  }
 }
 
 LauncherSystem* PosixLauncherSystem() {

@@ -1,5 +1,5 @@
 // qorrun: renames qorply.dat, runs QORPLY with qordisk.dat, renames the file back. The command
-// line is not read, apart from --help or --version alone; the exit status is always 0.
+// line is not read, apart from --help or --version alone; the exit status is 0 when QORPLY ran.
 #include "launcher/help_and_version.h"
 #include "launcher/launcher_system_posix.h"
 #include "launcher/runner.h"
@@ -17,7 +17,11 @@ constexpr char kHelp[] =
     "  export COMSPEC=\"$(command -v qorcmd)\"\n"
     "  cd ~/games/qor && qorrun\n"
     "\n"
-    "Any other command line is ignored, and the exit status is always 0.\n"
+    "A DOS QORPLY is run in DOSBox when dosbox is on PATH.\n"
+    "\n"
+    "Any other command line is ignored. The exit status is 0 when QORPLY ran,\n"
+    "whatever it returned, and 1 when it was not found or could not be started\n"
+    "(a line on standard error says why).\n"
     "See qorrun(1) and qorcmd(1).\n";
 
 }  // namespace
@@ -25,7 +29,9 @@ constexpr char kHelp[] =
 int main(int argc, char** argv) {
   int status;
   if (AnswerHelpOrVersion(argc, argv, "qorrun", kHelp, &status)) return status;
-  IgnoreInterrupts();
+  HoldSignals();
   System = PosixLauncherSystem();
-  return CommandList();
+  status = CommandList();
+  EndByHeldSignal();
+  return status;
 }

@@ -2,14 +2,17 @@
 // launcher stays small while the programs it starts run.
 #include "launcher/runner.h"
 
-#include <string.h>
+#include <errno.h>
+#include <string.h>  // C headers only: the programs may be built against another C library
 
-#include "launcher/file_lookup.h"
+#include "launcher/dos_program.h"
+#include "launcher/environment.h"
 #include "launcher/launcher_system.h"
 
 namespace {
 
 constexpr char kNotFoundMessage[] = "Bad command or file name\r\n";
+constexpr int kCom = 0, kBatch = 2;  // indexes of the look-up's names
 
 bool IsBlank(char c) {
   return c == ' ' || c == '\t';
@@ -24,15 +27,87 @@ bool AddTailBytes(CommandTail* tail, const char* word, size_t length) {
   return true;
 }
 
-// The current directory with "/" at its end; false when the system cannot tell it.
-bool CurrentDirectoryWithSlash(char* directory, size_t capacity) {
-  if (!System->CurrentDirectory(directory, capacity - 1)) return false;
-  size_t length = strlen(directory);
-  if (length == 0 || directory[length - 1] != '/') {
-    directory[length] = '/';
-    directory[length + 1] = '\0';
+// The directory to search first: the current directory with "/" at its end, or "./" where the
+// system cannot tell it or its full name leaves no room for `name` in a path.
+void CurrentDirectory(char* directory, size_t capacity, const char* name) {
+  if (System->CurrentDirectory(directory, capacity - 1)) {
+    size_t length = strlen(directory);
+    if (length == 0 || directory[length - 1] != '/') {
+      directory[length++] = '/';
+      directory[length] = '\0';
+    }
+    if (length + strlen(name) < capacity) return;
   }
-  return true;
+  strcpy(directory, "./");
+}
+
+// One line on standard error: "qorrun: ", the parts, a line end.
+void Complain(const char* first, const char* second = "", const char* third = "",
+              const char* fourth = "", const char* fifth = "") {
+  const char* parts[] = {"qorrun: ", first, second, third, fourth, fifth, "\n"};
+  System->WriteError(parts, sizeof parts / sizeof parts[0]);
+}
+
+// Why the program file at `path` could not be started, from the errno of the attempt.
+void ComplainCannotStart(const char* path, int error) {
+  const char* cause;
+  switch (error) {
+    case EACCES:
+      cause = "it lacks execute permission (chmod +x it)";
+      break;
+    case ENOEXEC:
+      cause = "it is not a program of this system (an ELF binary, or a script with a #! line)";
+      break;
+    case ENOENT:
+      cause = "it, or the interpreter that its #! line names, is missing";
+      break;
+    default:
+      cause = strerror(error);
+  }
+  Complain(path, " cannot be started: ", cause);
+}
+
+// Runs the batch file through the interpreter, as "/C FILE ARGUMENTS".
+bool RunBatchFile(const char* path, const char* argument_text) {
+  const char* interpreter = Interpreter();
+  if (interpreter == nullptr) {
+    Complain(path, " is a batch file, and COMSPEC names no command interpreter to run it");
+    return false;
+  }
+  CommandTail tail;
+  // The found name is one word of its own, whatever blanks it holds.
+  if (!AddTailWord(&tail, "/C") || !AddTailWord(&tail, path) ||
+      !AddTailWords(&tail, argument_text)) {
+    Complain(path, " cannot be started: its name is too long");
+    return false;
+  }
+  int error = LaunchProgram(interpreter, tail);
+  if (error != 0) ComplainCannotStart(interpreter, error);
+  return error == 0;
+}
+
+// Runs a .COM or .EXE file: a program of this system directly, a DOS program in DOSBox.
+bool RunProgramFile(const char* path, bool is_com, bool in_current_directory,
+                    const char* argument_text) {
+  if (System->IsOwnProgram(path)) {
+    Complain(path, " is qorrun itself, not QORPLY");
+    return false;
+  }
+  if (IsDosProgram(path, is_com)) {
+    char dosbox[kFullNameCapacity];
+    if (!FindDosBox(dosbox, sizeof dosbox)) {
+      Complain(path, " is a DOS program: install DOSBox (Debian package dosbox) to run it");
+      return false;
+    }
+    int error = RunInDosBox(dosbox, path, in_current_directory, argument_text);
+    if (error != 0) ComplainCannotStart(dosbox, error);
+    return error == 0;
+  }
+  CommandTail tail;
+  AddTailWords(&tail, argument_text);  // the list's own short text always fits
+  int error = LaunchProgram(path, tail);
+  if (error != 0) ComplainCannotStart(path, error);
+  return error == 0;
 }
 
 }  // namespace
@@ -51,40 +126,7 @@ bool AddTailWords(CommandTail* tail, const char* text) {
   }
 }
 
-const char* FindEnvValue(const char* name) {
-  size_t name_length = strlen(name);
-  for (char* const* string = System->Environment(); *string != nullptr; ++string) {
-    // The whole name and its "=": COMSPECX or PATHEXT must not stand for COMSPEC or PATH.
-    if (strncmp(*string, name, name_length) != 0 || (*string)[name_length] != '=') continue;
-    const char* value = *string + name_length + 1;
-    if (*value == '\0') return nullptr;
-    while (*value >= 1 && *value <= 31) ++value;
-    return value;
-  }
-  return nullptr;
-}
-
-bool GetPathEntry(int k, char* entry, size_t capacity) {
-  const char* path = FindEnvValue("PATH");
-  if (path == nullptr) return false;
-  int index = 0;
-  while (*path != '\0') {
-    const char* start = path;
-    while (*path != '\0' && *path != ':') ++path;
-    size_t length = size_t(path - start);
-    if (*path == ':') ++path;
-    // An empty entry would mean the current directory, which is searched first anyway.
-    if (length == 0 || length + 2 > capacity) continue;
-    if (++index < k) continue;
-    memcpy(entry, start, length);
-    if (entry[length - 1] != '/') entry[length++] = '/';
-    entry[length] = '\0';
-    return true;
-  }
-  return false;
-}
-
-void LaunchProgram(const char* full_name, const CommandTail& tail) {
+int LaunchProgram(const char* full_name, const CommandTail& tail) {
   // posix_spawn takes char* const*; nothing writes through these.
   char* arguments[kMaxTailWords + 2];
   arguments[0] = const_cast<char*>(full_name);
@@ -94,20 +136,21 @@ void LaunchProgram(const char* full_name, const CommandTail& tail) {
     word += strlen(word) + 1;
   }
   arguments[tail.count + 1] = nullptr;
-  System->StartAndWait(full_name, arguments);
+  return System->StartAndWait(full_name, arguments);
+}
+
+const char* Interpreter() {
+  const char* interpreter = FindEnvValue("COMSPEC");
+  if (interpreter == nullptr || System->IsOwnProgram(interpreter)) return nullptr;
+  return interpreter;
 }
 
 void RunWithInterpreter(const CommandTail& tail) {
-  const char* interpreter = FindEnvValue("COMSPEC");
-  if (interpreter == nullptr) return;
-  LaunchProgram(interpreter, tail);
+  const char* interpreter = Interpreter();
+  if (interpreter != nullptr) LaunchProgram(interpreter, tail);
 }
 
-namespace {
-
-// Runs name.COM, name.EXE or name.BAT from the directory (ending in "/"), the first that exists;
-// false when none does.
-bool RunFromDirectory(const char* directory, const char* name, const char* argument_text) {
+bool RunProgram(const char* name, const char* argument_text) {
   static const char* const kExtensions[] = {".COM", ".EXE", ".BAT"};
   char names[kMaxLookupNames][kNameCapacity];
   Lookup lookup;
@@ -116,37 +159,31 @@ bool RunFromDirectory(const char* directory, const char* name, const char* argum
     lookup.names[lookup.count] = names[lookup.count];
     lookup.count++;
   }
-  char found[kFullNameCapacity];
-  int which = FindIgnoringCase(directory, lookup, found, sizeof found);
-  if (which < 0) return false;
-  CommandTail tail;
-  if (which == 2) {
-    // The found name is one word of its own, whatever blanks it holds.
-    if (AddTailWord(&tail, "/C") && AddTailWord(&tail, found) &&
-        AddTailWords(&tail, argument_text)) {
-      RunWithInterpreter(tail);
-    }
-  } else if (AddTailWords(&tail, argument_text)) {
-    LaunchProgram(found, tail);
-  }
-  return true;
-}
 
-}  // namespace
-
-void RunProgram(const char* name, const char* argument_text) {
+  // One pass: the current directory, then each PATH directory, each listed once.
   char directory[kFullNameCapacity];
-  bool have_directory = CurrentDirectoryWithSlash(directory, sizeof directory);
-  for (int k = 1;; ++k) {
-    if (have_directory && RunFromDirectory(directory, name, argument_text)) return;
-    if (!GetPathEntry(k, directory, sizeof directory)) break;
-    have_directory = true;
+  char found[kFullNameCapacity];
+  CurrentDirectory(directory, sizeof directory, names[0]);
+  int which = FindIgnoringCase(directory, lookup, found, sizeof found);
+  bool in_current_directory = which >= 0;
+  PathCursor path = StartPath();
+  while (which < 0 && GetPathEntry(&path, directory, sizeof directory)) {
+    which = FindIgnoringCase(directory, lookup, found, sizeof found);
   }
-  PrintText(kNotFoundMessage);
+
+  if (which < 0) {
+    PrintText(kNotFoundMessage);
+    Complain(
+        name, " not found: no ", names[0], ", .EXE or .BAT in the current directory or on PATH",
+        Interpreter() == nullptr ? " (and COMSPEC names no interpreter to rename qorply.dat)" : "");
+    return false;
+  }
+  if (which == kBatch) return RunBatchFile(found, argument_text);
+  return RunProgramFile(found, which == kCom, in_current_directory, argument_text);
 }
 
 void PrintText(const char* text) {
-  System->WriteOutput(text, strlen(text));
+  System->WriteOutput(&text, 1);
 }
 
 int CommandList() {
@@ -154,10 +191,10 @@ int CommandList() {
   AddTailWords(&rename, "/C RENAME qorply.dat qorply.exe");
   RunWithInterpreter(rename);
 
-  RunProgram("QORPLY", " qordisk.dat");
+  bool ran = RunProgram("QORPLY", " qordisk.dat");
 
   CommandTail rename_back;
   AddTailWords(&rename_back, "/C RENAME qorply.exe qorply.dat");
   RunWithInterpreter(rename_back);
-  return 0;
+  return ran ? 0 : 1;
 }

@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "launcher/environment.h"
 #include "tests/support/fake_launcher_system.h"
 
 namespace {
@@ -16,6 +19,8 @@ using Words = std::vector<std::string>;
 
 constexpr char kInterpreter[] = "/bin/qorcmd";
 constexpr char kNotFound[] = "Bad command or file name\r\n";
+constexpr char kNotFoundReport[] =
+    "qorrun: QORPLY not found: no QORPLY.COM, .EXE or .BAT in the current directory or on PATH\n";
 
 class RunnerTest : public testing::Test {
  protected:
@@ -88,15 +93,19 @@ const PathCase kPathCases[] = {
     {"an entry too long to be a path is skipped", std::string(5000, 'x') + ":/b", {"/b/"}},
 };
 
-TEST_F(RunnerTest, GetPathEntryGivesTheNonEmptyEntriesInOrder) {
+TEST_F(RunnerTest, GetPathEntryGivesTheNonEmptyEntriesInOrderInOnePass) {
   for (const PathCase& test : kPathCases) {
     SCOPED_TRACE(test.title);
     fake.environment = {"PATHX=/wrong"};
     if (test.path) fake.environment.push_back("PATH=" + *test.path);
     Words entries;
     char entry[kFullNameCapacity];
-    for (int k = 1; k <= 10 && GetPathEntry(k, entry, sizeof entry); ++k) entries.push_back(entry);
+    PathCursor cursor = StartPath();
+    while (entries.size() <= 10 && GetPathEntry(&cursor, entry, sizeof entry)) {
+      entries.push_back(entry);
+    }
     EXPECT_EQ(entries, test.entries);
+    EXPECT_FALSE(GetPathEntry(&cursor, entry, sizeof entry)) << "an entry after the end";
   }
 }
 
@@ -175,66 +184,153 @@ TEST_F(RunnerTest, RunProgramSearchesAndStartsTheFirstCandidate) {
     if (test.path) fake.environment.push_back("PATH=" + *test.path);
     fake.current_directory = test.current_directory;
     for (const std::string& file : test.files) fake.Add(file);
-    RunProgram("QORPLY", " qordisk.dat");
+    EXPECT_EQ(RunProgram("QORPLY", " qordisk.dat"), !test.started.empty());
     EXPECT_EQ(fake.started, test.started);
     EXPECT_EQ(fake.output, test.started.empty() ? kNotFound : "");
+    EXPECT_EQ(fake.errors, test.started.empty() ? kNotFoundReport : "");
   }
 }
 
-TEST_F(RunnerTest, RunProgramWithoutACurrentDirectorySearchesPathOnly) {
-  fake.environment = {"PATH=/p"};
-  fake.current_directory_fails = true;
-  fake.Add("/w/QORPLY.COM");
-  fake.Add("/p/QORPLY.EXE");
-  RunProgram("QORPLY", " qordisk.dat");
-  EXPECT_EQ(fake.started, (std::vector<Words>{{"/p/QORPLY.EXE", "qordisk.dat"}}));
-  EXPECT_EQ(fake.listed, (Words{"/p/"}));  // once for QORPLY.COM, QORPLY.EXE and QORPLY.BAT
-}
-
-TEST_F(RunnerTest, FindIgnoringCasePrefersTheExactSpellingOverASmallerOne) {
-  fake.Add("/w/QORPLY.EXE");
-  fake.Add("/w/qorply.exe");
-  char found[kFullNameCapacity];
-  for (auto [wanted, spelling] :
-       {std::pair{"qorply.exe", "/w/qorply.exe"}, std::pair{"Qorply.exe", "/w/QORPLY.EXE"}}) {
-    Lookup lookup;
-    lookup.names[lookup.count++] = wanted;
-    ASSERT_EQ(FindIgnoringCase("/w/", lookup, found, sizeof found), 0) << wanted;
-    EXPECT_STREQ(found, spelling);
+// Where the current directory's full name cannot be had, or leaves no room for the program's
+// name in a path, it is searched, and the program started, by a path relative to it.
+TEST_F(RunnerTest, TheCurrentDirectoryIsSearchedByARelativePathWhereItsFullNameWillNotDo) {
+  struct Case {
+    const char* title;
+    std::string current_directory;
+    bool fails;
+    std::string program;
+  };
+  const std::string near_the_limit = "/" + std::string(kFullNameCapacity - 12, 'd');
+  const std::string long_but_room = "/" + std::string(kFullNameCapacity - 13, 'd');
+  const Case cases[] = {
+      {"the system cannot tell it", "/w", true, "./QORPLY.COM"},
+      {"no room for /QORPLY.COM after it", near_the_limit, false, "./QORPLY.COM"},
+      {"just room for it", long_but_room, false, long_but_room + "/QORPLY.COM"},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.title);
+    fake = FakeLauncherSystem();
+    fake.environment = {"PATH=/p"};
+    fake.current_directory = test.current_directory;
+    fake.current_directory_fails = test.fails;
+    fake.Add(test.current_directory + "/QORPLY.COM");
+    fake.Add("/p/QORPLY.EXE");
+    EXPECT_TRUE(RunProgram("QORPLY", " qordisk.dat"));
+    EXPECT_EQ(fake.started, (std::vector<Words>{{test.program, "qordisk.dat"}}));
+    EXPECT_EQ(fake.errors, "");
   }
-  Lookup other;
-  other.names[other.count++] = "qorply.com";
-  EXPECT_EQ(FindIgnoringCase("/w/", other, found, sizeof found), -1);
-  EXPECT_EQ(FindIgnoringCase("/x/", other, found, sizeof found), -1);
 }
 
-// One listing for all the names; the first name that has a match wins, whatever the order of
-// the directory.
-TEST_F(RunnerTest, FindIgnoringCaseListsOnceAndGivesTheFirstNameThatMatches) {
-  fake.Add("/w/qorply.bat");
-  fake.Add("/w/Qorply.Exe");
-  Lookup lookup;
-  for (const char* name : {"QORPLY.COM", "QORPLY.EXE", "QORPLY.BAT"}) {
-    lookup.names[lookup.count++] = name;
+// The search reads PATH once and lists each directory once, so that it grows with PATH, not
+// with its square.
+TEST_F(RunnerTest, RunProgramMakesOnePassOverPathAndListsEachDirectoryOnce) {
+  std::string path;
+  Words expected_listings = {"/w/"};
+  for (int i = 0; i < 1000; ++i) {
+    std::string directory = "/d" + std::to_string(i);
+    fake.Add(directory + "/");
+    fake.Add(directory + "/other.exe");
+    path += directory + ":";
+    expected_listings.push_back(directory + "/");
   }
-  char found[kFullNameCapacity];
-  EXPECT_EQ(FindIgnoringCase("/w/", lookup, found, sizeof found), 1);
-  EXPECT_STREQ(found, "/w/Qorply.Exe");
-  EXPECT_EQ(fake.listed, (Words{"/w/"}));
+  fake.Add("/d999/qorply.exe");
+  fake.environment = {"PATH=" + path};
+  EXPECT_TRUE(RunProgram("QORPLY", " qordisk.dat"));
+  EXPECT_EQ(fake.started, (std::vector<Words>{{"/d999/qorply.exe", "qordisk.dat"}}));
+  EXPECT_EQ(fake.listed, expected_listings);
+  EXPECT_LE(fake.environment_reads, 2);
 }
 
-TEST_F(RunnerTest, ABatchFileWithoutAnInterpreterStartsNothingAndPrintsNothing) {
-  fake.environment = {"PATH=/p"};
-  fake.Add("/w/QORPLY.BAT");
-  RunProgram("QORPLY", " qordisk.dat");
-  EXPECT_TRUE(fake.started.empty());
-  EXPECT_EQ(fake.output, "");
+// A directory that can be searched but not listed still gives a program of the exact spelling;
+// other spellings cannot be found there.
+TEST_F(RunnerTest, ADirectoryThatCannotBeListedGivesTheExactSpelling) {
+  for (auto [name, found] : {std::pair{"QORPLY.EXE", true}, std::pair{"QORPLY.BAT", true},
+                             std::pair{"qorply.exe", false}}) {
+    SCOPED_TRACE(name);
+    fake = FakeLauncherSystem();
+    fake.environment = {"PATH=/p:/q", std::string("COMSPEC=") + kInterpreter};
+    fake.Add(std::string("/p/") + name);
+    fake.unlistable = {"/p"};
+    fake.Add("/q/QORPLY.EXE");  // the search goes on here when /p gives nothing
+    EXPECT_TRUE(RunProgram("QORPLY", " qordisk.dat"));
+    std::string program = found ? std::string("/p/") + name : "/q/QORPLY.EXE";
+    Words words = {program, "qordisk.dat"};
+    if (found && std::string(name) == "QORPLY.BAT") {
+      words = {kInterpreter, "/C", program, "qordisk.dat"};
+    }
+    EXPECT_EQ(fake.started, (std::vector<Words>{words}));
+  }
 }
 
 TEST_F(RunnerTest, ArgumentTextsAreSplitAtBlanksAndTabs) {
   fake.Add("/w/QORPLY.EXE");
   RunProgram("QORPLY", " \tone  two\t three ");
   EXPECT_EQ(fake.started, (std::vector<Words>{{"/w/QORPLY.EXE", "one", "two", "three"}}));
+}
+
+// ---- A DOS QORPLY
+
+constexpr char kDosBox[] = "/usr/bin/dosbox";
+
+struct DosCase {
+  const char* title;
+  std::string program;  // the QORPLY file
+  std::string content;  // its first bytes
+  Words started;
+};
+
+const DosCase kDosCases[] = {
+    {"an MZ executable",
+     "/w/qorply.exe",
+     "MZ\x90\x00",
+     {kDosBox, "-c", "mount c .", "-c", "c:", "-c", "qorply.exe qordisk.dat", "-c", "exit"}},
+    {"a .COM of machine code",
+     "/w/QORPLY.COM",
+     "\xb4\x3c\x31\xc9",
+     {kDosBox, "-c", "mount c .", "-c", "c:", "-c", "QORPLY.COM qordisk.dat", "-c", "exit"}},
+    {"an empty .COM",
+     "/w/QORPLY.COM",
+     "",
+     {kDosBox, "-c", "mount c .", "-c", "c:", "-c", "QORPLY.COM qordisk.dat", "-c", "exit"}},
+    {"an MZ .COM",
+     "/w/qorply.com",
+     "MZ",
+     {kDosBox, "-c", "mount c .", "-c", "c:", "-c", "qorply.com qordisk.dat", "-c", "exit"}},
+    {"one from a PATH directory, on drive D:",
+     "/g q/QORPLY.EXE",
+     "MZ",
+     {kDosBox, "-c", "mount c .", "-c", "mount d \"/g q/\"", "-c", "c:", "-c",
+      "D:\\QORPLY.EXE qordisk.dat", "-c", "exit"}},
+    {"an ELF .COM is this system's",
+     "/w/QORPLY.COM",
+     "\x7f"
+     "ELF",
+     {"/w/QORPLY.COM", "qordisk.dat"}},
+    {"a script .COM is this system's",
+     "/w/QORPLY.COM",
+     "#!/bin/sh",
+     {"/w/QORPLY.COM", "qordisk.dat"}},
+    {"an .EXE without MZ is not DOS's",
+     "/w/QORPLY.EXE",
+     "\xb4\x3c",
+     {"/w/QORPLY.EXE", "qordisk.dat"}},
+};
+
+TEST_F(RunnerTest, ADosQorplyRunsInDosBoxWithTheCurrentDirectoryAsDriveC) {
+  for (const DosCase& test : kDosCases) {
+    SCOPED_TRACE(test.title);
+    fake = FakeLauncherSystem();
+    // The first dosbox on PATH cannot be executed: the next one is taken.
+    fake.environment = {"PATH=/g q:/sbin:/usr/bin"};
+    fake.Add("/sbin/dosbox");
+    fake.not_executable = {"/sbin/dosbox"};
+    fake.Add(kDosBox);
+    fake.Add(test.program);
+    fake.contents[test.program] = test.content;
+    EXPECT_TRUE(RunProgram("QORPLY", " qordisk.dat"));
+    EXPECT_EQ(fake.started, (std::vector<Words>{test.started}));
+    EXPECT_EQ(fake.errors, "");
+  }
 }
 
 // ---- CommandList
@@ -251,27 +347,97 @@ TEST_F(RunnerTest, CommandListRenamesRunsAndRenamesBack) {
                               {kInterpreter, "/C", "RENAME", "qorply.exe", "qorply.dat"},
                           }));
   EXPECT_EQ(fake.output, "");
+  EXPECT_EQ(fake.errors, "");
   EXPECT_EQ(fake.files.count("/w/qorply.dat"), 1u);
   EXPECT_EQ(fake.files.count("/w/qorply.exe"), 0u);
 }
 
+// A COMSPEC that names the launcher's own file would start the launcher again at every level:
+// it counts as missing.
 TEST_F(RunnerTest, CommandListWithoutAnInterpreterStillRunsTheProgram) {
-  for (const char* comspec : {"", "COMSPEC=", "COMSPECX=/bin/qorcmd"}) {
+  for (const char* comspec : {"", "COMSPEC=", "COMSPECX=/bin/qorcmd", "COMSPEC=/bin/qorrun"}) {
     SCOPED_TRACE(comspec);
     fake = FakeLauncherSystem();
+    fake.own_program = "/bin/qorrun";
     fake.environment = {"PATH=/p", comspec};
     fake.Add("/w/QORPLY.EXE");
     EXPECT_EQ(CommandList(), 0);
     EXPECT_EQ(fake.started, (std::vector<Words>{{"/w/QORPLY.EXE", "qordisk.dat"}}));
     EXPECT_EQ(fake.output, "");
+    EXPECT_EQ(fake.errors, "");
   }
 }
 
-TEST_F(RunnerTest, CommandListWithNothingToRunPrintsTheMessageOnceAndEndsWithZero) {
-  fake.environment = {"PATH=/p", std::string("COMSPEC=") + kInterpreter};
-  EXPECT_EQ(CommandList(), 0);
-  ASSERT_EQ(fake.started.size(), 2u);  // the two renames, which fail in the interpreter
-  EXPECT_EQ(fake.output, kNotFound);
+// When QORPLY does not run, standard output is as before, one line on standard error names the
+// file and the cause, and the status is 1. Both renames run in every case.
+struct NotRunCase {
+  const char* title;
+  std::string qorply;  // the file that command 1 makes qorply.exe ("": none)
+  std::string content;
+  int start_error;
+  std::string comspec = kInterpreter;
+  std::string output;
+  std::string errors;
+};
+
+const NotRunCase kNotRunCases[] = {
+    {"not found", "", "", 0, kInterpreter, kNotFound, kNotFoundReport},
+    {"not found, and no interpreter to rename it", "", "", 0, "", kNotFound,
+     "qorrun: QORPLY not found: no QORPLY.COM, .EXE or .BAT in the current directory or on PATH"
+     " (and COMSPEC names no interpreter to rename qorply.dat)\n"},
+    {"no execute permission", "/w/qorply.dat", "#!/bin/sh", EACCES, kInterpreter, "",
+     "qorrun: /w/qorply.exe cannot be started: it lacks execute permission (chmod +x it)\n"},
+    {"not a program of this system", "/w/qorply.dat", "text", ENOEXEC, kInterpreter, "",
+     "qorrun: /w/qorply.exe cannot be started: it is not a program of this system (an ELF binary,"
+     " or a script with a #! line)\n"},
+    {"a DOS program without DOSBox", "/w/qorply.dat", "MZ\x01\x02", 0, kInterpreter, "",
+     "qorrun: /w/qorply.exe is a DOS program: install DOSBox (Debian package dosbox) to run it\n"},
+    {"the launcher itself", "/w/qorply.dat",
+     "\x7f"
+     "ELF",
+     0, kInterpreter, "", "qorrun: /w/qorply.exe is qorrun itself, not QORPLY\n"},
+};
+
+TEST_F(RunnerTest, CommandListReportsAQorplyThatDidNotRunAndEndsWithOne) {
+  for (const NotRunCase& test : kNotRunCases) {
+    SCOPED_TRACE(test.title);
+    fake = FakeLauncherSystem();
+    fake.environment = {"PATH=/usr/bin:/bin"};
+    if (!test.comspec.empty()) fake.environment.push_back("COMSPEC=" + test.comspec);
+    fake.interpreter_path = kInterpreter;
+    fake.own_program = "/w/qorply.exe";  // counts only where the file is the launcher's copy
+    if (std::string(test.title) != "the launcher itself") fake.own_program = "/bin/qorrun";
+    if (!test.qorply.empty()) fake.Add(test.qorply);
+    fake.contents["/w/qorply.exe"] = test.content;
+    fake.start_errors["/w/qorply.exe"] = test.start_error;
+    EXPECT_EQ(CommandList(), 1);
+    EXPECT_EQ(fake.output, test.output);
+    EXPECT_EQ(fake.errors, test.errors);
+    size_t renames = test.comspec.empty() ? 0 : 2;
+    EXPECT_EQ(fake.started.size(), renames);
+    if (!test.qorply.empty() && renames != 0) EXPECT_EQ(fake.files.count(test.qorply), 1u);
+  }
+}
+
+TEST_F(RunnerTest, ABatchFileThatCannotBeRunIsReportedAndEndsWithOne) {
+  fake.Add("/w/QORPLY.BAT");
+  for (auto [comspec, start_error, errors] : {
+           std::tuple{"", 0,
+                      "qorrun: /w/QORPLY.BAT is a batch file, and COMSPEC names no command "
+                      "interpreter to run it\n"},
+           std::tuple{"COMSPEC=/bin/gone", ENOENT,
+                      "qorrun: /bin/gone cannot be started: it, or the interpreter that its #! "
+                      "line names, is missing\n"},
+       }) {
+    SCOPED_TRACE(comspec);
+    fake.environment = {"PATH=/p", comspec};
+    fake.start_errors["/bin/gone"] = start_error;
+    fake.errors.clear();
+    EXPECT_EQ(CommandList(), 1);
+    EXPECT_TRUE(fake.started.empty());
+    EXPECT_EQ(fake.output, "");
+    EXPECT_EQ(fake.errors, errors);
+  }
 }
 
 }  // namespace

@@ -19,14 +19,16 @@ constexpr char kUsage[] = "Usage: qorcmd /C RENAME old new, or qorcmd /C program
 constexpr int kStatusFailed = 1;
 constexpr int kStatusUsage = 2;
 
-// One message line, written with one write: `text`, then " - " and `name` when there is one.
+// One message line: `text`, then " - " and `name` when there is one, and CR LF; whole, however
+// long the name.
 void Say(const char* text, const char* name = nullptr) {
-  char line[1024];
-  int length = name != nullptr ? snprintf(line, sizeof line, "%s - %s\r\n", text, name)
-                               : snprintf(line, sizeof line, "%s\r\n", text);
-  if (length < 0) return;
-  if (size_t(length) >= sizeof line) length = sizeof line - 1;
-  System->WriteOutput(line, size_t(length));
+  const char* with_name[] = {text, " - ", name, "\r\n"};
+  const char* alone[] = {text, "\r\n"};
+  if (name != nullptr) {
+    System->WriteOutput(with_name, 4);
+  } else {
+    System->WriteOutput(alone, 2);
+  }
 }
 
 bool IsPlainName(const char* name) {
@@ -58,11 +60,24 @@ bool OtherNameExists(const char* wanted, const char* source) {
   return FindIgnoringCase("", lookup, found, sizeof found) == 0;
 }
 
+bool CannotRefuse(int error) {
+  return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP;
+}
+
 // A rename that fails with EEXIST instead of replacing `to`. 0, or the errno.
 int RenameWithoutReplacing(const char* from, const char* to) {
   int error = System->RenameNoReplace(from, to);
-  if (error != EINVAL && error != ENOSYS && error != EOPNOTSUPP) return error;
-  // The file system cannot refuse by itself: look just before renaming.
+  if (!CannotRefuse(error)) return error;
+  // The file system cannot refuse a rename (NFS, say): a new link refuses an existing name just
+  // as atomically, and the old name goes after it.
+  error = System->Link(from, to);
+  if (error == 0) {
+    error = System->Unlink(from);
+    if (error != 0) System->Unlink(to);  // never both names
+    return error;
+  }
+  if (!CannotRefuse(error) && error != EPERM && error != EMLINK) return error;
+  // No hard links either (FAT, say): look just before renaming, the best there is.
   if (System->Exists(to)) return EEXIST;
   return System->Rename(from, to);
 }
@@ -102,9 +117,17 @@ int Rename(int count, char** names) {
 // words[0] is the file; the process becomes it. Gives a status only when it cannot be run.
 int RunFile(char** words) {
   if (EndsWithIgnoringCase(words[0], ".BAT")) {
-    // words[-1] held "/C"; the shell takes the batch file's name and the arguments after it.
-    words[-1] = const_cast<char*>("/bin/sh");
-    if (System->Become("/bin/sh", words - 1) == 0) return 0;
+    // The shell's own complaint about a file it cannot read would not be the interpreter's.
+    char nothing[1];
+    if (System->ReadStart(words[0], nothing, 0) < 0) {
+      Say("Bad command or file name");
+      return kStatusFailed;
+    }
+    // words[-2] and words[-1] held "qorcmd" and "/C". After "--" the shell takes the batch
+    // file's name as a name even when it begins with "-" or "+".
+    words[-2] = const_cast<char*>("/bin/sh");
+    words[-1] = const_cast<char*>("--");
+    if (System->Become("/bin/sh", words - 2) == 0) return 0;
   } else if (System->Become(words[0], words) == 0) {
     return 0;
   }

@@ -4,7 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
+#include <algorithm>
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -156,9 +157,9 @@ TEST_F(InterpreterTest, RenameWorksAsOnDos) {
   }
 }
 
-// Where the file system cannot refuse a rename itself, the interpreter still never replaces a
-// file that is there when it looks.
-TEST_F(InterpreterTest, RenameWithoutTheFileSystemsRefusalStillNeverReplaces) {
+// Where the file system cannot refuse a rename itself (NFS), a file that appears between the
+// interpreter's look and its rename is still never replaced: a link refuses it.
+TEST_F(InterpreterTest, RenameWithoutTheFileSystemsRefusalNeverReplacesAFileThatAppears) {
   for (int unsupported : {EINVAL, ENOSYS, EOPNOTSUPP}) {
     SCOPED_TRACE(unsupported);
     fake = FakeLauncherSystem();
@@ -167,7 +168,85 @@ TEST_F(InterpreterTest, RenameWithoutTheFileSystemsRefusalStillNeverReplaces) {
     EXPECT_EQ(Run({"/C", "RENAME", "qorply.dat", "qorply.exe"}), 0);
     EXPECT_EQ(Names(), (Words{"qorply.exe"}));
     EXPECT_EQ(fake.output, "");
+
+    fake = FakeLauncherSystem();
+    fake.rename_noreplace_error = unsupported;
+    fake.Add("/w/qorply.dat");
+    fake.appears_before_change = "/w/qorply.exe";
+    EXPECT_EQ(Run({"/C", "RENAME", "qorply.dat", "qorply.exe"}), 1);
+    EXPECT_EQ(fake.output, "Duplicate file name - qorply.exe\r\n");
+    EXPECT_EQ(Names(), (Words{"qorply.dat", "qorply.exe"}));
+    EXPECT_EQ(fake.files.size(), 2u) << "the appeared file was replaced";
   }
+}
+
+// Without hard links as well (FAT), the interpreter looks just before renaming.
+TEST_F(InterpreterTest, RenameWithoutRefusalOrLinksLooksBeforeRenaming) {
+  for (int no_links : {EPERM, EOPNOTSUPP}) {
+    SCOPED_TRACE(no_links);
+    for (bool taken : {false, true}) {
+      fake = FakeLauncherSystem();
+      fake.rename_noreplace_error = EINVAL;
+      fake.link_error = no_links;
+      fake.Add("/w/qorply.dat");
+      if (taken) fake.Add("/w/qorply.exe");
+      EXPECT_EQ(Run({"/C", "RENAME", "qorply.dat", "qorply.exe"}), taken ? 1 : 0);
+      Words after = taken ? Words{"qorply.dat", "qorply.exe"} : Words{"qorply.exe"};
+      EXPECT_EQ(Names(), after);
+    }
+  }
+}
+
+// Link refusing for another reason than missing hard links is a refusal of the rename.
+TEST_F(InterpreterTest, ALinkThatFailsOtherwiseRefusesTheRename) {
+  fake.rename_noreplace_error = EINVAL;
+  fake.link_error = EACCES;
+  fake.Add("/w/qorply.dat");
+  EXPECT_EQ(Run({"/C", "RENAME", "qorply.dat", "qorply.exe"}), 1);
+  EXPECT_EQ(fake.output, "Access denied - qorply.dat\r\n");
+  EXPECT_EQ(Names(), (Words{"qorply.dat"}));
+}
+
+// A current directory that can be searched and written but not listed (mode 733): the exact
+// spellings still work, for the old name and for the check of the new one.
+TEST_F(InterpreterTest, RenameInADirectoryThatCannotBeListed) {
+  struct Case {
+    Words before;
+    Words words;
+    int status;
+    std::string output;
+    Words after;
+  };
+  const Case cases[] = {
+      {{"qorply.dat"}, {"/C", "REN", "qorply.dat", "qorply.exe"}, 0, "", {"qorply.exe"}},
+      {{"qorply.dat", "qorply.exe"},
+       {"/C", "REN", "qorply.dat", "qorply.exe"},
+       1,
+       "Duplicate file name - qorply.exe\r\n",
+       {"qorply.dat", "qorply.exe"}},
+      {{"QORPLY.DAT"},
+       {"/C", "REN", "qorply.dat", "qorply.exe"},
+       1,
+       "File not found - qorply.dat\r\n",
+       {"QORPLY.DAT"}},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.words[3] + " with " + test.before[0]);
+    fake = FakeLauncherSystem();
+    fake.Add("/w/");
+    fake.unlistable = {"/w"};
+    for (const std::string& name : test.before) fake.Add("/w/" + name);
+    EXPECT_EQ(Run(test.words), test.status);
+    EXPECT_EQ(fake.output, test.output);
+    EXPECT_EQ(Names(), test.after);
+  }
+}
+
+// Every message is whole and ends in CR LF, however long the name in it.
+TEST_F(InterpreterTest, AMessageWithALongNameIsWhole) {
+  std::string name(2000, 'n');
+  EXPECT_EQ(Run({"/C", "RENAME", name, "qorply.exe"}), 1);
+  EXPECT_EQ(fake.output, "File not found - " + name + "\r\n");
 }
 
 struct FileCase {
@@ -182,13 +261,17 @@ const FileCase kFileCases[] = {
      {"/bin/prog", "one two", "three"}},
     {"a batch file through the shell, in any letter case",
      {"/C", "/w/my job.Bat", "qordisk.dat"},
-     {"/bin/sh", "/w/my job.Bat", "qordisk.dat"}},
+     {"/bin/sh", "--", "/w/my job.Bat", "qordisk.dat"}},
+    {"a batch file whose name starts with - is no option of the shell",
+     {"/C", "-x.BAT", "qordisk.dat"},
+     {"/bin/sh", "--", "-x.BAT", "qordisk.dat"}},
 };
 
 TEST_F(InterpreterTest, AFileCommandBecomesTheProgram) {
   for (const FileCase& test : kFileCases) {
     SCOPED_TRACE(test.title);
     fake = FakeLauncherSystem();
+    fake.Add(test.words[1].front() == '/' ? test.words[1] : "/w/" + test.words[1]);
     EXPECT_EQ(Run(test.words), 0);
     EXPECT_EQ(fake.became, test.became);
     EXPECT_EQ(fake.output, "");
@@ -199,6 +282,21 @@ TEST_F(InterpreterTest, AFileThatCannotBeRunIsABadCommand) {
   fake.become_error = ENOENT;
   EXPECT_EQ(Run({"/C", "/w/missing", "x"}), 1);
   EXPECT_EQ(fake.output, "Bad command or file name\r\n");
+}
+
+// A batch file that the shell could not read is the interpreter's own "Bad command or file
+// name", never the shell's message: the shell is not started.
+TEST_F(InterpreterTest, ABatchFileThatCannotBeRunIsABadCommand) {
+  fake.Add("/w/dir.BAT/");
+  fake.Add("/w/locked.bat");
+  fake.unreadable = {"/w/locked.bat"};
+  for (const char* batch : {"nosuch.BAT", "dir.BAT", "locked.bat"}) {
+    SCOPED_TRACE(batch);
+    fake.output.clear();
+    EXPECT_EQ(Run({"/C", batch, "qordisk.dat"}), 1);
+    EXPECT_EQ(fake.output, "Bad command or file name\r\n");
+    EXPECT_TRUE(fake.became.empty());
+  }
 }
 
 }  // namespace

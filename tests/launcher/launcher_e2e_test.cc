@@ -120,14 +120,17 @@ TEST_F(LauncherRun, TheProgramsExitStatusAndTheLaunchersArgumentsChangeNothing) 
   EXPECT_EQ(ListDirectory(directory), (Names{"qorply.dat"}));
 }
 
-TEST_F(LauncherRun, WithoutQorplyDatEachStepReportsAndTheStatusIsZero) {
+TEST_F(LauncherRun, WithoutQorplyDatEachStepReportsAndTheStatusIsOne) {
   WriteFile(In("qordisk.dat"), "disk");
   ChildResult result = Run();
-  EXPECT_TRUE(result.ExitedWith(0));
+  EXPECT_TRUE(result.ExitedWith(1));
   EXPECT_EQ(result.output,
             "File not found - qorply.dat\r\n"
             "Bad command or file name\r\n"
             "File not found - qorply.exe\r\n");
+  EXPECT_EQ(result.errors,
+            "qorrun: QORPLY not found: no QORPLY.COM, .EXE or .BAT in the current directory or "
+            "on PATH\n");
   EXPECT_FALSE(Exists(Record()));
   EXPECT_EQ(ListDirectory(directory), (Names{"qordisk.dat"}));
 }

@@ -1,7 +1,8 @@
 // qorrun under faults: an interpreter that cannot be started, that crashes or that hangs until it
 // is killed; a QORPLY that is a directory, not executable or not a program; a PATH of thousands
 // of entries and an environment of 100,000 strings. In every case the launcher carries on with
-// its next command, never hands anything to a shell, and ends with status 0.
+// its next command and never hands anything to a shell; it ends with status 0 when QORPLY ran,
+// and otherwise with 1 and a line on standard error that says why.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -154,18 +155,24 @@ TEST_F(LauncherFaults, ProgramsKilledWhileHangingDoNotStopTheList) {
 }
 
 // A QORPLY that cannot be run: a directory does not count as a program file and the search goes
-// on to PATH; a file that cannot be started ends the search, starts nothing and prints nothing.
-TEST_F(LauncherFaults, AQorplyThatCannotBeRunIsPassedOver) {
+// on to PATH; a file that cannot be started ends the search and starts nothing; standard output
+// stays empty, standard error names the file and the cause, and the status is 1.
+TEST_F(LauncherFaults, AQorplyThatCannotBeStartedIsReportedAndTheStatusIsOne) {
   struct Case {
     const char* name;
     const char* content;  // nullptr: a directory
     int mode;
     const char* program_record;  // what the QORPLY in PATH notes
+    int status;
+    const char* cause;  // on standard error, after the file's name
   };
   const Case cases[] = {
-      {"a directory", nullptr, 0, kRanProgram},
-      {"not executable", kProgram, 0644, ""},
-      {"not a program", kShellText, 0755, ""},
+      {"a directory", nullptr, 0, kRanProgram, 0, nullptr},
+      {"not executable", kProgram, 0644, "", 1,
+       " cannot be started: it lacks execute permission (chmod +x it)\n"},
+      {"not a program", kShellText, 0755, "", 1,
+       " cannot be started: it is not a program of this system (an ELF binary, or a script with "
+       "a #! line)\n"},
   };
   WriteFile(path + "/QORPLY.EXE", kProgram, 0755);
   for (const Case& c : cases) {
@@ -183,8 +190,9 @@ TEST_F(LauncherFaults, AQorplyThatCannotBeRunIsPassedOver) {
     ChildResult result = Run();
     work.path.swap(here.path);
     EXPECT_FALSE(result.timed_out);
-    EXPECT_TRUE(result.ExitedWith(0)) << result.wait_status;
+    EXPECT_TRUE(result.ExitedWith(c.status)) << result.wait_status;
     EXPECT_EQ(result.output, "");
+    EXPECT_EQ(result.errors, c.cause != nullptr ? "qorrun: " + qorply + c.cause : "");
     EXPECT_EQ(Record(), std::string(kRename1) + c.program_record + kRename2);
     ExpectNoShellRan();
   }
@@ -199,7 +207,7 @@ TEST_F(LauncherFaults, APathOfThousandsOfEntriesIsSearchedToTheEnd) {
   path = many + path;
   ChildResult result = Run();
   EXPECT_FALSE(result.timed_out);
-  EXPECT_TRUE(result.ExitedWith(0)) << result.wait_status;
+  EXPECT_TRUE(result.ExitedWith(1)) << result.wait_status;
   EXPECT_EQ(result.output, kNotFound);
   EXPECT_EQ(Record(), std::string(kRename1) + kRename2);
 
@@ -260,11 +268,11 @@ int RunWithClosedPipeForOutput(const std::string& directory, std::vector<std::st
 }
 
 // The message for a missing QORPLY goes to an output nobody reads any more: the launcher must
-// still carry out its last command and end with 0.
+// still carry out its last command and end with the status of a QORPLY not found.
 TEST_F(LauncherFaults, AClosedPipeForOutputDoesNotStopTheList) {
   int status = RunWithClosedPipeForOutput(work.path, BaseEnvironment());
   ASSERT_NE(status, -1) << "the launcher did not end";
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1)
       << (WIFSIGNALED(status) ? strsignal(WTERMSIG(status)) : "exit status") << " "
       << (WIFEXITED(status) ? WEXITSTATUS(status) : 0);
   EXPECT_EQ(Record(), std::string(kRename1) + kRename2);

@@ -2,6 +2,7 @@
 #include "tests/support/child_process.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -36,18 +37,20 @@ ChildResult RunChild(const ChildOptions& options) {
   ChildResult result;
   TempDir output_directory;  // outside the program's directory, so its listing stays clean
   std::string output_path = output_directory.path + "/output";
+  std::string errors_path = output_directory.path + "/errors";
   // Everything the child needs is made before fork: the test binary may have threads.
   std::vector<char*> arguments = Pointers(options.arguments);
   std::vector<char*> environment = Pointers(options.environment);
   int output = open(output_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (output < 0) std::abort();
+  int errors = open(errors_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (output < 0 || errors < 0) std::abort();
 
   pid_t child = fork();
   if (child == 0) {
     setpgid(0, 0);
     if (chdir(options.directory.c_str()) != 0) _exit(126);
     dup2(output, STDOUT_FILENO);
-    dup2(output, STDERR_FILENO);
+    dup2(errors, STDERR_FILENO);
     // Dispositions survive exec: set the ones the test means, whatever the test runner had.
     signal(SIGINT, options.ignore_interrupts ? SIG_IGN : SIG_DFL);
     signal(SIGQUIT, options.ignore_interrupts ? SIG_IGN : SIG_DFL);
@@ -58,10 +61,19 @@ ChildResult RunChild(const ChildOptions& options) {
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
+    if (options.process_limit != 0) {
+      struct rlimit processes = {rlim_t(options.process_limit), rlim_t(options.process_limit)};
+      if (setrlimit(RLIMIT_NPROC, &processes) != 0) _exit(125);
+    }
+    if (options.uid != -1 && (setgroups(0, nullptr) != 0 || setgid(gid_t(options.uid)) != 0 ||
+                              setuid(uid_t(options.uid)) != 0)) {
+      _exit(125);
+    }
     execve(arguments[0], arguments.data(), environment.data());
     _exit(127);
   }
   close(output);
+  close(errors);
   if (child < 0) std::abort();
   setpgid(child, child);  // also here, so the group exists before while_running sends to it
 
@@ -80,5 +92,6 @@ ChildResult RunChild(const ChildOptions& options) {
   }
   kill(-child, SIGKILL);  // anything the program left running in its group
   result.output = ReadFile(output_path);
+  result.errors = ReadFile(errors_path);
   return result;
 }

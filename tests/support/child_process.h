@@ -19,12 +19,18 @@ struct ChildOptions {
   // signals. The program runs in a process group of its own, as a shell job would.
   std::function<void(pid_t group)> while_running;
   int timeout_ms = 20000;
+  // When not -1, the program runs as this user and group (no other groups): permission bits
+  // then hold, as they do not for root.
+  int uid = -1;
+  // When not 0, the most processes that the program's user may have (RLIMIT_NPROC).
+  int process_limit = 0;
 };
 
 struct ChildResult {
   bool timed_out = false;
   int wait_status = 0;  // as waitpid gives it
-  std::string output;   // standard output and standard error together
+  std::string output;   // standard output
+  std::string errors;   // standard error
   bool ExitedWith(int code) const;
 };
 

@@ -28,6 +28,7 @@ void FakeLauncherSystem::Add(const std::string& path) {
 }
 
 char* const* FakeLauncherSystem::Environment() {
+  ++environment_reads;
   environment_pointers_.clear();
   for (std::string& string : environment) environment_pointers_.push_back(string.data());
   environment_pointers_.push_back(nullptr);
@@ -52,17 +53,24 @@ int FakeLauncherSystem::OpenDirectory(const char* path) {
   std::string directory = Absolute(path);
   if (directory.empty() || directory.back() != '/') directory += '/';
   listed.push_back(directory);
+  std::string bare = directory.size() > 1 ? directory.substr(0, directory.size() - 1) : "/";
+  if (unlistable.count(bare) != 0) return EACCES;
+  auto kind = files.find(bare);
+  if (kind != files.end() && kind->second != Kind::kDirectory) return ENOTDIR;
+  bool exists = kind != files.end();
   listing_.clear();
   next_entry_ = 0;
   for (const auto& [file, kind] : files) {
     if (file.compare(0, directory.size(), directory) != 0) continue;
+    exists = true;
     std::string rest = file.substr(directory.size());
     if (!rest.empty() && rest.find('/') == std::string::npos) listing_.push_back(rest);
   }
+  if (!exists) return ENOENT;
   // Listed out of name order, as real directories are.
   std::reverse(listing_.begin(), listing_.end());
-  listing_open_ = !listing_.empty();
-  return listing_open_ ? 0 : ENOENT;
+  listing_open_ = true;
+  return 0;
 }
 
 const char* FakeLauncherSystem::NextDirectoryEntry() {
@@ -80,22 +88,65 @@ bool FakeLauncherSystem::IsRegularFile(const char* path) {
   return file != files.end() && file->second == Kind::kRegular;
 }
 
+bool FakeLauncherSystem::IsExecutableFile(const char* path) {
+  return IsRegularFile(path) && not_executable.count(Absolute(path)) == 0;
+}
+
 bool FakeLauncherSystem::Exists(const char* path) {
   return files.count(Absolute(path)) != 0;
 }
 
+bool FakeLauncherSystem::IsOwnProgram(const char* path) {
+  return !own_program.empty() && Absolute(path) == own_program;
+}
+
+long FakeLauncherSystem::ReadStart(const char* path, char* buffer, size_t capacity) {
+  std::string file = Absolute(path);
+  if (!IsRegularFile(path) || unreadable.count(file) != 0) return -1;
+  std::string content = contents.count(file) != 0 ? contents[file]
+                                                  : "\x7f"
+                                                    "ELF";
+  size_t length = std::min(capacity, content.size());
+  std::memcpy(buffer, content.data(), length);
+  return long(length);
+}
+
+void FakeLauncherSystem::SomeoneElseChanges() {
+  if (appears_before_change.empty()) return;
+  files[Absolute(appears_before_change)] = Kind::kRegular;
+  appears_before_change.clear();
+}
+
 int FakeLauncherSystem::RenameNoReplace(const char* from, const char* to) {
   if (rename_noreplace_error != 0) return rename_noreplace_error;
+  SomeoneElseChanges();
   if (Exists(to)) return EEXIST;
-  return Rename(from, to);
+  if (!Exists(from)) return ENOENT;
+  files[Absolute(to)] = files[Absolute(from)];
+  files.erase(Absolute(from));
+  return 0;
+}
+
+int FakeLauncherSystem::Link(const char* from, const char* to) {
+  if (link_error != 0) return link_error;
+  SomeoneElseChanges();
+  if (Exists(to)) return EEXIST;
+  if (!Exists(from)) return ENOENT;
+  files[Absolute(to)] = files[Absolute(from)];
+  return 0;
+}
+
+int FakeLauncherSystem::Unlink(const char* path) {
+  return files.erase(Absolute(path)) != 0 ? 0 : ENOENT;
 }
 
 int FakeLauncherSystem::Rename(const char* from, const char* to) {
+  SomeoneElseChanges();
   auto file = files.find(Absolute(from));
   if (file == files.end()) return ENOENT;
   Kind kind = file->second;
   files.erase(file);
-  files[Absolute(to)] = kind;
+  files[Absolute(to)] = kind;  // replaces whatever was there
   return 0;
 }
 
@@ -108,19 +159,25 @@ int FakeLauncherSystem::Become(const char* path, char* const* arguments) {
   return become_error;
 }
 
-void FakeLauncherSystem::StartAndWait(const char* path, char* const* arguments) {
+int FakeLauncherSystem::StartAndWait(const char* path, char* const* arguments) {
   std::vector<std::string> words = Words(arguments);
   EXPECT_FALSE(words.empty());
   if (!words.empty()) {
     EXPECT_EQ(words[0], path) << "argument 0 is the program's own path";
   }
+  auto error = start_errors.find(path);
+  if (error != start_errors.end() && error->second != 0) return error->second;
   started.push_back(words);
-  if (path != interpreter_path || words.size() != 5 || words[1] != "/C" || words[2] != "RENAME") {
-    return;
+  if (path == interpreter_path && words.size() == 5 && words[1] == "/C" && words[2] == "RENAME") {
+    RenameNoReplace(words[3].c_str(), words[4].c_str());
   }
-  RenameNoReplace(words[3].c_str(), words[4].c_str());
+  return 0;
 }
 
-void FakeLauncherSystem::WriteOutput(const char* bytes, size_t count) {
-  output.append(bytes, count);
+void FakeLauncherSystem::WriteOutput(const char* const* parts, int count) {
+  for (int i = 0; i < count; ++i) output += parts[i];
+}
+
+void FakeLauncherSystem::WriteError(const char* const* parts, int count) {
+  for (int i = 0; i < count; ++i) errors += parts[i];
 }

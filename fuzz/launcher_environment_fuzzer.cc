@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "launcher/environment.h"
 #include "launcher/launcher_system.h"
 #include "launcher/name_match.h"
 #include "launcher/runner.h"
@@ -53,7 +54,9 @@ struct FuzzSystem final : LauncherSystem {
   bool have_comspec = false;
   std::string comspec;  // what a plain reading finds
   std::string output;
+  std::string errors;
   int starts = 0;
+  bool qorply_ran = false;  // a found QORPLY was started, directly or through COMSPEC
 
   char* const* Environment() override { return environment.data(); }
 
@@ -93,12 +96,27 @@ struct FuzzSystem final : LauncherSystem {
 
   bool Exists(const char* path) override { return IsRegularFile(path); }
 
+  // Every file is a program of this system; none is the launcher, and every one may be run.
+  bool IsExecutableFile(const char* path) override { return IsRegularFile(path); }
+  bool IsOwnProgram(const char*) override { return false; }
+  long ReadStart(const char* path, char* buffer, size_t capacity) override {
+    Check(EndsWithin(path, kFullNameCapacity), "a file name overran its buffer");
+    size_t length = std::min<size_t>(capacity, 4);
+    std::memcpy(buffer,
+                "\x7f"
+                "ELF",
+                length);
+    return long(length);
+  }
+
   // The launcher renames nothing itself and becomes nothing: those are the interpreter's.
   int RenameNoReplace(const char*, const char*) override { Fault("the launcher renamed a file"); }
+  int Link(const char*, const char*) override { Fault("the launcher linked a file"); }
+  int Unlink(const char*) override { Fault("the launcher removed a file"); }
   int Rename(const char*, const char*) override { Fault("the launcher renamed a file"); }
   int Become(const char*, char* const*) override { Fault("the launcher became a program"); }
 
-  void StartAndWait(const char* path, char* const* arguments) override {
+  int StartAndWait(const char* path, char* const* arguments) override {
     ++starts;
     Check(starts <= 3, "more programs started than the list has commands");
     Check(arguments[0] != nullptr && std::strcmp(arguments[0], path) == 0,
@@ -117,9 +135,18 @@ struct FuzzSystem final : LauncherSystem {
     if (!(have_comspec && comspec == path)) {
       Check(std::strlen(path) < kFullNameCapacity, "a program name overran its buffer");
     }
+    bool batch_run =
+        have_comspec && comspec == path && count >= 3 && std::strcmp(arguments[2], "RENAME") != 0;
+    if ((found_qorply && !is_batch) || batch_run) qorply_ran = true;
+    return 0;
   }
 
-  void WriteOutput(const char* bytes, size_t count) override { output.append(bytes, count); }
+  void WriteOutput(const char* const* parts, int count) override {
+    for (int i = 0; i < count; ++i) output += parts[i];
+  }
+  void WriteError(const char* const* parts, int count) override {
+    for (int i = 0; i < count; ++i) errors += parts[i];
+  }
 };
 
 FuzzSystem Fake;
@@ -161,8 +188,9 @@ std::vector<std::string> PlainPathEntries(size_t capacity) {
 void CheckPathEntries(size_t capacity) {
   std::vector<std::string> expected = PlainPathEntries(capacity);
   std::vector<char> entry(capacity + 16, '\x7f');  // a guard behind the buffer
+  PathCursor cursor = StartPath();
   for (size_t k = 1; k <= expected.size() + 1; ++k) {
-    bool found = GetPathEntry(int(k), entry.data(), capacity);
+    bool found = GetPathEntry(&cursor, entry.data(), capacity);
     Check(std::all_of(entry.begin() + capacity, entry.end(), [](char c) { return c == '\x7f'; }),
           "GetPathEntry wrote past its buffer");
     if (k > expected.size()) {
@@ -205,7 +233,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Fake.longest_current_directory = (mode & 32) != 0;
   Fake.listing_open = false;
   Fake.output.clear();
+  Fake.errors.clear();
   Fake.starts = 0;
+  Fake.qorply_ran = false;
   System = &Fake;
 
   for (const char* name : {"COMSPEC", "PATH"}) {
@@ -218,7 +248,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CheckPathEntries(kFullNameCapacity);
   CheckPathEntries(kSmallCapacities[mode >> 6]);
 
-  Check(CommandList() == 0, "the command list ended with another status than 0");
+  int status = CommandList();
+  Check(status == (Fake.qorply_ran ? 0 : 1), "the status does not tell whether QORPLY ran");
+  Check(Fake.qorply_ran == Fake.errors.empty(), "a line on standard error, yet QORPLY ran");
+  Check(Fake.errors.empty() || (Fake.errors.rfind("qorrun: ", 0) == 0 &&
+                                Fake.errors.find('\n') == Fake.errors.size() - 1),
+        "standard error holds other than one line of the launcher's");
   Check(!Fake.listing_open, "a listing was left open");
   Check(Fake.output.empty() || Fake.output == "Bad command or file name\r\n",
         "the launcher printed something else than its one message");

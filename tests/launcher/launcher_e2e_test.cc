@@ -167,6 +167,32 @@ TEST_F(LauncherRun, AnInterruptEndsTheProgramButNotTheLauncher) {
   }
 }
 
+// The terminal window closed, or the system shutting down, while QORPLY runs: the signal reaches
+// the whole job. The launcher holds it back, waits for QORPLY (which it ends), renames the file
+// back and then ends by that same signal.
+TEST_F(LauncherRun, AHangupOrTerminateWhileQorplyRunsRenamesBackThenEndsByIt) {
+  for (int signal_number : {SIGHUP, SIGTERM}) {
+    SCOPED_TRACE(strsignal(signal_number));
+    std::remove(Record().c_str());
+    WriteFile(In("qorply.dat"), "#!/bin/sh\necho started >> \"$QOR_RECORD\"\nexec sleep 60\n",
+              0755);
+    bool sent = false;
+    while_running = [&](pid_t group) {
+      if (!sent && Exists(Record())) {
+        kill(-group, signal_number);
+        sent = true;
+      }
+    };
+    ChildResult result = Run();
+    EXPECT_TRUE(sent);
+    EXPECT_FALSE(result.timed_out);
+    EXPECT_TRUE(WIFSIGNALED(result.wait_status) && WTERMSIG(result.wait_status) == signal_number)
+        << "wait status " << result.wait_status;
+    EXPECT_EQ(result.output, "");
+    EXPECT_EQ(ListDirectory(directory), (Names{"qorply.dat"}));
+  }
+}
+
 // The program gets SIGINT with default handling, also when the launcher was itself started with
 // it ignored (a background job of a shell without job control).
 TEST_F(LauncherRun, TheProgramGetsDefaultInterruptHandling) {

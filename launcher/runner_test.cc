@@ -415,7 +415,9 @@ TEST_F(RunnerTest, CommandListReportsAQorplyThatDidNotRunAndEndsWithOne) {
     EXPECT_EQ(fake.errors, test.errors);
     size_t renames = test.comspec.empty() ? 0 : 2;
     EXPECT_EQ(fake.started.size(), renames);
-    if (!test.qorply.empty() && renames != 0) EXPECT_EQ(fake.files.count(test.qorply), 1u);
+    if (!test.qorply.empty() && renames != 0) {
+      EXPECT_EQ(fake.files.count(test.qorply), 1u) << "renamed back";
+    }
   }
 }
 

@@ -53,7 +53,9 @@ class LauncherFaults : public testing::Test {
     if (environment.empty()) environment = BaseEnvironment();
     options.environment = std::move(environment);
     options.while_running = [this](pid_t) { KillHangingChildren(); };
-    options.timeout_ms = 15000;
+    // Only a guard against a hang: the environment of 100,000 strings takes seconds on a busy
+    // machine, in the shells that stand in for the programs.
+    options.timeout_ms = 60000;
     return RunChild(options);
   }
 

@@ -3,6 +3,7 @@
 // screen reads code page 437. The whole applicant, the file byte for byte, telnet commands in the
 // middle of answers, a 0xFF glyph, and the caller hanging up.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <chrono>
 #include <string>
@@ -59,6 +60,109 @@ TEST(DoorTelnet, AWholeApplicantThroughTheTelnetClientWritesTheExpectedFile) {
   EXPECT_EQ(EscapeBytes(ReadFileBytes(call.host.directory() + "/Ze-qor.APP")),
             EscapeBytes(YesApplicantFile()));
   EXPECT_EQ(call.form->Stdout(), "");
+}
+
+// The caller hangs up at each of a few questions: the form ends with 255 and the file holds every
+// answer given before.
+TEST(DoorTelnet, ACallerWhoHangsUpAtAQuestionLeaves255AndEveryGivenAnswer) {
+  const std::vector<DialogueStep>& steps = ApplicantDialogue();
+  for (size_t step : {size_t(2), size_t(10), steps.size() - 1}) {
+    SCOPED_TRACE(steps[step].name);
+    TelnetCall call;
+    std::string why;
+    ASSERT_TRUE(call.Start({"--socket", kSocketFd}, &why)) << why;
+    for (size_t i = 0; i < step; ++i) {
+      ASSERT_TRUE(WaitForQuestion(call.caller, steps[i])) << call.caller.Describe();
+      ASSERT_TRUE(call.caller.Type(steps[i].answer + "\r"));
+    }
+    ASSERT_TRUE(WaitForQuestion(call.caller, steps[step])) << call.caller.Describe();
+    call.caller.Type("half an answ");
+    call.caller.ReadFor(std::chrono::milliseconds(100));
+    call.caller.SendSignal(SIGKILL);  // the connection drops with the client
+    ExitResult end = call.form->WaitForExit();
+    EXPECT_EQ(end.status, 255) << Describe(end);
+    EXPECT_EQ(EscapeBytes(ReadFileBytes(call.host.directory() + "/Ze-qor.APP")),
+              EscapeBytes(FileBytesBefore(step)));
+  }
+}
+
+size_t CountOf(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+// Ctrl-] puts the telnet client in its command mode; the command sends a telnet command, and the
+// client goes back to the connection.
+bool SendFromCommandMode(PtySession& caller, const std::string& command) {
+  size_t prompts = CountOf(caller.output(), "telnet> ");
+  if (!caller.Type("\x1d")) return false;
+  if (!caller.WaitUntil(
+          [&](const VtermScreen&) { return CountOf(caller.output(), "telnet> ") > prompts; })) {
+    return false;
+  }
+  size_t echoed = CountOf(caller.output(), command);
+  if (!caller.Type(command + "\r")) return false;
+  return caller.WaitUntil(
+      [&](const VtermScreen&) { return CountOf(caller.output(), command + "\r\n") > echoed; });
+}
+
+// Telnet commands from the client in the middle of answers: a window size change (NAWS) and
+// commands sent from the client's own command mode (Ctrl-] then "send ..."). None of them reaches
+// an answer or the screen.
+TEST(DoorTelnet, TelnetCommandsInTheMiddleOfAnswersNeverReachThem) {
+  TelnetCall call;
+  PtyOptions caller = TelnetCaller(call.host.port());
+  caller.arguments = {"-e", "^]", "127.0.0.1", std::to_string(call.host.port())};
+  ASSERT_TRUE(call.caller.Start(caller));
+  call.form = call.host.AcceptAndStart({"--socket", kSocketFd});
+  ASSERT_NE(call.form, nullptr);
+  ASSERT_TRUE(call.caller.WaitForText(8, "[Y/N] ? : ")) << call.caller.Describe();
+  const std::vector<DialogueStep>& steps = ApplicantDialogue();
+  ASSERT_TRUE(call.caller.Type("y\r"));
+  ASSERT_TRUE(WaitForQuestion(call.caller, steps[1])) << call.caller.Describe();
+  call.caller.Type("Z");
+  call.caller.Resize(100, 30);  // the client sends IAC SB NAWS 0 100 0 30 IAC SE
+  call.caller.ReadFor(std::chrono::milliseconds(200));
+  call.caller.Type("e");
+  for (const char* command : {"send ayt", "send nop", "send ip", "send brk", "send ao"}) {
+    ASSERT_TRUE(SendFromCommandMode(call.caller, command)) << call.caller.Describe();
+  }
+  call.caller.Type("d\r");
+  ASSERT_TRUE(WaitForQuestion(call.caller, steps[2])) << call.caller.Describe();
+  call.caller.Type("Ann");
+  ASSERT_TRUE(SendFromCommandMode(call.caller, "send nop")) << call.caller.Describe();
+  call.caller.Type(" Example\r");
+  ASSERT_TRUE(WaitForQuestion(call.caller, steps[3])) << call.caller.Describe();
+  call.caller.SendSignal(SIGKILL);
+  ExitResult end = call.form->WaitForExit();
+  EXPECT_EQ(end.status, 255) << Describe(end);
+  EXPECT_EQ(EscapeBytes(ReadFileBytes(call.host.directory() + "/Ze-qor.APP")),
+            EscapeBytes(FileBytesBefore(3)));
+}
+
+// 0xFF is a character of code page 437 (a no-break blank) and telnet's IAC: the client sends the
+// typed byte as IAC IAC, the form stores 0xFF and echoes it doubled, and the caller sees it.
+TEST(DoorTelnet, A0xFFGlyphTravelsBothWaysDoubled) {
+  TelnetCall call;
+  std::string why;
+  ASSERT_TRUE(call.Start({"--socket", kSocketFd}, &why)) << why;
+  const std::vector<DialogueStep>& steps = ApplicantDialogue();
+  ASSERT_TRUE(call.caller.Type("y\r"));
+  ASSERT_TRUE(WaitForQuestion(call.caller, steps[1])) << call.caller.Describe();
+  ASSERT_TRUE(
+      call.caller.Type("Z\xFF"
+                       "d\r"));
+  ASSERT_TRUE(WaitForQuestion(call.caller, steps[2])) << call.caller.Describe();
+  EXPECT_TRUE(ScreenShows(call.caller.screen(), "■ Alias : Z\u00A0d")) << call.caller.Describe();
+  call.caller.SendSignal(SIGKILL);
+  EXPECT_EQ(call.form->WaitForExit().status, 255);
+  // The name takes the character as UTF-8, the file as its byte.
+  std::string file = ReadFileBytes(call.host.directory() + "/Z\u00A0-qor.APP");
+  EXPECT_NE(file.find("Alias : Z\xFF"
+                      "d\r\n"),
+            std::string::npos)
+      << EscapeBytes(file);
 }
 
 }  // namespace

@@ -301,6 +301,13 @@ bool PtySession::WaitForStop(std::chrono::milliseconds timeout) {
   return false;
 }
 
+void PtySession::Resize(int columns, int rows) {
+  struct winsize size {};
+  size.ws_col = (unsigned short)columns;
+  size.ws_row = (unsigned short)rows;
+  if (master_ >= 0) ioctl(master_, TIOCSWINSZ, &size);
+}
+
 void PtySession::CloseMaster() {
   if (master_ >= 0) close(master_);
   master_ = -1;

@@ -93,6 +93,8 @@ class PtySession {
   bool WaitForStop(std::chrono::milliseconds timeout = kDefaultWait);
   // Closes the terminal's master side: the program sees a hangup.
   void CloseMaster();
+  // Changes the terminal's size, as a window resized: the program gets SIGWINCH.
+  void Resize(int columns, int rows);
   // Waits for the program to end, reading its output to the last byte; on timeout it is killed.
   ExitResult WaitForExit(std::chrono::milliseconds timeout = kDefaultWait);
 

@@ -1,0 +1,272 @@
+// The form on a socket with the test itself as the caller, byte by byte: what goes on the wire in
+// code page 437, and bad input (a socket that is no connection, a descriptor that is not open,
+// a stream cut in the middle of a command, a megabyte at once, a reset), each ending clearly.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "tests/support/applicant_dialogue.h"
+#include "tests/support/application_fixtures.h"
+#include "tests/support/door_host.h"
+#include "tests/support/pty_session.h"
+
+namespace {
+
+using std::chrono_literals::operator""s;
+using Clock = std::chrono::steady_clock;
+
+const std::string kIac = "\xFF";
+
+// The caller's end of the connection: what it sends, and what the form sent, telnet commands
+// taken out of it for the screen (IAC IAC is the byte 0xFF).
+struct RawCaller {
+  int fd = -1;
+  std::string wire;  // every byte received
+  VtermScreen screen{80, 25};
+  size_t telnet_skip = 0;  // bytes of a command still to drop
+
+  RawCaller() { screen.SpeakCp437(); }
+  ~RawCaller() {
+    if (fd >= 0) close(fd);
+  }
+
+  // Writes everything, reading meanwhile so that neither side blocks.
+  bool Send(const std::string& bytes) {
+    size_t sent = 0;
+    Clock::time_point deadline = Clock::now() + 10s;
+    while (sent < bytes.size()) {
+      if (Clock::now() >= deadline) return false;
+      struct pollfd p = {fd, POLLIN | POLLOUT, 0};
+      if (poll(&p, 1, 50) <= 0) continue;
+      if (p.revents & POLLIN) Receive();
+      if (p.revents & POLLOUT) {
+        ssize_t n = send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (n < 0) return false;
+        sent += size_t(n);
+      }
+    }
+    return true;
+  }
+
+  // One read; false at the end of the connection.
+  bool Receive() {
+    char buffer[4096];
+    ssize_t n = recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+    if (n <= 0) return n < 0 && errno == EAGAIN;
+    wire.append(buffer, size_t(n));
+    std::string shown;
+    for (ssize_t i = 0; i < n; ++i) {
+      uint8_t c = uint8_t(buffer[i]);
+      if (telnet_skip > 0) {
+        --telnet_skip;
+        if (telnet_skip == 0 && c == 0xFF) shown += char(c);  // IAC IAC
+        continue;
+      }
+      if (c == 0xFF) {
+        // IAC IAC is one data byte; IAC and a verb carry an option byte too.
+        telnet_skip = 1;
+        if (i + 1 < n && uint8_t(buffer[i + 1]) >= 0xFB) telnet_skip = 2;
+        continue;
+      }
+      shown += char(c);
+    }
+    screen.Feed(shown);
+    return true;
+  }
+
+  bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout = 5s) {
+    Clock::time_point deadline = Clock::now() + timeout;
+    while (!done()) {
+      if (Clock::now() >= deadline) return false;
+      struct pollfd p = {fd, POLLIN, 0};
+      if (poll(&p, 1, 50) > 0 && !Receive()) return done();
+    }
+    return true;
+  }
+  bool WaitForRow(int row, const std::string& text) {
+    return WaitFor([&] { return screen.RowContains(row, text); });
+  }
+  // Reads until the form closes the connection.
+  bool WaitForClose(std::chrono::milliseconds timeout = 5s) {
+    Clock::time_point deadline = Clock::now() + timeout;
+    while (Clock::now() < deadline) {
+      struct pollfd p = {fd, POLLIN, 0};
+      if (poll(&p, 1, 50) > 0 && !Receive()) return true;
+    }
+    return false;
+  }
+};
+
+// A form started on a fresh loopback connection, the test at the other end.
+struct SocketCall {
+  DoorHost host;
+  RawCaller caller;
+  DoorRun* form = nullptr;
+
+  bool Start(std::vector<std::string> arguments = {"--socket", kSocketFd}) {
+    int form_end = -1;
+    if (!LoopbackPair(&caller.fd, &form_end)) return false;
+    form = host.StartWithSocket(form_end, arguments);
+    close(form_end);
+    return form != nullptr;
+  }
+  std::string File(const std::string& name = "Ze-qor.APP") {
+    return ReadFileBytes(host.directory() + "/" + name);
+  }
+};
+
+// Whether the bytes hold a well-formed UTF-8 sequence of two or three bytes.
+bool HoldsUtf8Sequence(const std::string& bytes) {
+  for (size_t i = 0; i + 1 < bytes.size(); ++i) {
+    uint8_t lead = uint8_t(bytes[i]);
+    auto continuation = [&](size_t k) {
+      return i + k < bytes.size() && (uint8_t(bytes[i + k]) & 0xC0) == 0x80;
+    };
+    if (lead >= 0xC2 && lead <= 0xDF && continuation(1)) return true;
+    if (lead >= 0xE0 && lead <= 0xEF && continuation(1) && continuation(2)) return true;
+  }
+  return false;
+}
+
+TEST(DoorSocket, TheWireCarriesCodePage437AndBoldBrightColours) {
+  SocketCall call;
+  ASSERT_TRUE(call.Start());
+  ASSERT_TRUE(call.caller.WaitForRow(8, "[Y/N] ? : ")) << call.caller.screen.Dump();
+  // The opening: WILL ECHO, WILL SUPPRESS-GO-AHEAD, DO NAWS, before anything else.
+  EXPECT_EQ(EscapeBytes(call.caller.wire.substr(0, 9)),
+            EscapeBytes("\xFF\xFB\x01\xFF\xFB\x03\xFF\xFD\x1F"));
+  ASSERT_TRUE(call.caller.Send(Keys(ShortApplicantLines("Zed"))));
+  ASSERT_TRUE(call.caller.WaitForClose(10s));
+  EXPECT_EQ(call.form->WaitForExit().status, 0);
+  const std::string& wire = call.caller.wire;
+  EXPECT_NE(wire.find("\xFE"), std::string::npos) << "■ as 0xFE";
+  EXPECT_NE(wire.find("\xC4\xC4\xC4"), std::string::npos) << "─ as 0xC4";
+  EXPECT_NE(wire.find("\x1b[1;36m"), std::string::npos) << "LightCyan as bold 36";
+  EXPECT_NE(wire.find("\x1b[1;30m"), std::string::npos) << "DarkGray as bold 30";
+  EXPECT_NE(wire.find("\x1b[0;34m"), std::string::npos) << "Blue after a bright colour";
+  EXPECT_EQ(wire.find("\x1b[9"), std::string::npos) << "no SGR 90-97";
+  EXPECT_EQ(wire.find("\x1b[38;"), std::string::npos) << "no 24-bit colour";
+  EXPECT_FALSE(HoldsUtf8Sequence(wire.substr(9))) << EscapeBytes(wire);
+  EXPECT_EQ(EscapeBytes(call.File()), EscapeBytes(ShortApplicantFile("Zed")));
+}
+
+// Each key the caller types comes back as one byte of echo, whatever the character.
+TEST(DoorSocket, EachTypedCharacterEchoesAsOneByte) {
+  SocketCall call;
+  ASSERT_TRUE(call.Start());
+  ASSERT_TRUE(call.caller.WaitForRow(8, "[Y/N] ? : "));
+  ASSERT_TRUE(call.caller.Send("y\r"));
+  ASSERT_TRUE(call.caller.WaitForRow(10, "Alias : "));
+  const std::string typed = "Z\x82\xE1\xC4\xFE~";
+  for (char key : typed) {
+    size_t before = call.caller.wire.size();
+    ASSERT_TRUE(call.caller.Send(std::string(1, key)));
+    ASSERT_TRUE(call.caller.WaitFor([&] { return call.caller.wire.size() > before; }));
+    call.caller.WaitFor([] { return false; }, std::chrono::milliseconds(20));
+    std::string echo = call.caller.wire.substr(before);
+    // The first key also brings the answer's colour.
+    if (key == typed[0]) echo = echo.substr(echo.find('m') + 1);
+    EXPECT_EQ(EscapeBytes(echo), EscapeBytes(std::string(1, key)));
+  }
+}
+
+TEST(DoorSocket, ASocketThatIsNoConnectionOrADescriptorNotOpenIsAClearError) {
+  DoorHost host;
+  struct Case {
+    const char* name;
+    int fd;  // -1: a descriptor that is not open
+    std::string report;
+  };
+  int unconnected = socket(AF_INET, SOCK_STREAM, 0);
+  int listening = socket(AF_INET, SOCK_STREAM, 0);
+  listen(listening, 1);
+  int file = open("/dev/null", O_RDONLY);
+  const std::vector<Case> cases = {
+      {"not connected", unconnected, "Runtime error 162 at 0001:0010.\r\n"},
+      {"listening", listening, "Runtime error 162 at 0001:0010.\r\n"},
+      {"not a socket", file, "Runtime error 162 at 0001:0010.\r\n"},
+      {"not open", -1, "Runtime error 006 at 0001:0010.\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DoorRun* form = c.fd >= 0 ? host.StartWithSocket(c.fd, {"--socket", kSocketFd})
+                              : host.StartWithSocket(-1, {"--socket", "57"});
+    ASSERT_NE(form, nullptr);
+    ExitResult end = form->WaitForExit();
+    EXPECT_FALSE(end.timed_out);
+    EXPECT_EQ(form->Stdout(), c.report);
+    EXPECT_EQ(end.status, std::stoi(c.report.substr(14, 3)));
+  }
+  close(unconnected);
+  close(listening);
+  close(file);
+  EXPECT_TRUE(ListDirectory(host.directory()).empty());
+}
+
+TEST(DoorSocket, AStreamCutInTheMiddleOfACommandEndsWith255AndTheAnswersGiven) {
+  const std::vector<std::string> cuts = {kIac, kIac + "\xFD", kIac + std::string("\xFA\x1F\0", 3),
+                                         kIac + std::string("\xFA\x1F\0\x50\0\x19", 6) + kIac};
+  for (const std::string& cut : cuts) {
+    SCOPED_TRACE(EscapeBytes(cut));
+    SocketCall call;
+    ASSERT_TRUE(call.Start());
+    ASSERT_TRUE(call.caller.WaitForRow(8, "[Y/N] ? : "));
+    ASSERT_TRUE(call.caller.Send("y\rZed\rAnn Exa" + cut));
+    ASSERT_TRUE(call.caller.WaitFor([&] { return call.caller.screen.RowContains(12, "Ann Exa"); }))
+        << call.caller.screen.Dump();
+    shutdown(call.caller.fd, SHUT_WR);
+    ExitResult end = call.form->WaitForExit();
+    EXPECT_EQ(end.status, 255) << Describe(end);
+    EXPECT_EQ(EscapeBytes(call.File()), EscapeBytes(FileBytesBefore(2)));
+  }
+}
+
+TEST(DoorSocket, AResetConnectionEndsWith255AndTheAnswersGiven) {
+  SocketCall call;
+  ASSERT_TRUE(call.Start());
+  ASSERT_TRUE(call.caller.WaitForRow(8, "[Y/N] ? : "));
+  ASSERT_TRUE(call.caller.Send("y\rZed\r"));
+  ASSERT_TRUE(call.caller.WaitForRow(12, "Full Name : "));
+  struct linger reset = {1, 0};  // close with RST
+  setsockopt(call.caller.fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+  close(call.caller.fd);
+  call.caller.fd = -1;
+  ExitResult end = call.form->WaitForExit();
+  EXPECT_EQ(end.status, 255) << Describe(end);
+  EXPECT_EQ(EscapeBytes(call.File()), EscapeBytes(FileBytesBefore(2)));
+}
+
+// A megabyte at once, text and telnet requests mixed, in the middle of an answer: the line keeps
+// its first 126 characters, the requests get a bounded answer, and the run goes on.
+TEST(DoorSocket, AMegabyteAtOnceIsTakenAndTheRunGoesOn) {
+  SocketCall call;
+  ASSERT_TRUE(call.Start());
+  ASSERT_TRUE(call.caller.WaitForRow(8, "[Y/N] ? : "));
+  std::string flood;
+  while (flood.size() < (1u << 20)) {
+    flood += "abcdefgh";
+    flood += kIac + "\xFD" + char(flood.size() % 200);  // DO some option
+    flood += kIac + "\xF1";                             // NOP
+  }
+  std::vector<std::string> lines = ShortApplicantLines("Zed");
+  ASSERT_TRUE(call.caller.Send(Keys({lines[0], lines[1]}) + flood + "\r"));
+  lines.erase(lines.begin(), lines.begin() + 3);
+  ASSERT_TRUE(call.caller.Send(Keys(lines)));
+  ASSERT_TRUE(call.caller.WaitForClose(20s));
+  ExitResult end = call.form->WaitForExit();
+  EXPECT_EQ(end.status, 0) << Describe(end);
+  std::string expected = ShortApplicantFile("Zed");
+  std::string full_name = "FullName : ";
+  size_t at = expected.find(full_name) + full_name.size();
+  expected.insert(at, "abcdefghabcdefghabcdefghabcdefghabcdefgh");
+  EXPECT_EQ(EscapeBytes(call.File()), EscapeBytes(expected));
+  EXPECT_LT(call.caller.wire.size(), 64u * 1024) << "answers to the requests are bounded";
+}
+
+}  // namespace

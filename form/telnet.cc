@@ -28,6 +28,15 @@ void OnDoOrDont(TelnetState& state, uint8_t verb, uint8_t option) {
     }
     return;
   }
+  if (option == kTelnetOptionTimingMark) {
+    // Asked after an interrupt or abort: the caller's client discards the form's output until
+    // the answer comes, so each request gets one (everything before it has been taken in). A
+    // flood of them is answered only as far as the answers of one read stay small.
+    if (verb == kTelnetDo && state.replies.size() < kTelnetMaxReplies) {
+      Reply(state, kTelnetWill, option);
+    }
+    return;
+  }
   if (verb == kTelnetDo && !state.refused[option]) {
     state.refused[option] = true;
     Reply(state, kTelnetWont, option);

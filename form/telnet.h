@@ -18,7 +18,11 @@ inline constexpr uint8_t kTelnetSb = 250;  // subnegotiation begins
 inline constexpr uint8_t kTelnetSe = 240;  // subnegotiation ends
 inline constexpr uint8_t kTelnetOptionEcho = 1;
 inline constexpr uint8_t kTelnetOptionSuppressGoAhead = 3;
+inline constexpr uint8_t kTelnetOptionTimingMark = 6;
 inline constexpr uint8_t kTelnetOptionNaws = 31;  // negotiate about window size
+
+// Answers to timing marks wait in replies at most this long (a flood of requests is not answered).
+inline constexpr size_t kTelnetMaxReplies = 1024;
 
 // A subnegotiation longer than this is no option the form reads; the rest of it is dropped.
 inline constexpr size_t kTelnetMaxSubnegotiation = 64;

@@ -142,6 +142,9 @@ TEST(Telnet, RequestsAreAnsweredOnlyWhenTheStateChanges) {
       {"unknown WILL refused once", kIac + kWill + "\x18" + kIac + kWill + "\x18",
        kIac + kDont + "\x18"},
       {"WONT and DONT of what is off", kIac + kWont + "\x18" + kIac + kDont + "\x18", ""},
+      {"every timing mark answered", kIac + kDo + "\x06" + kIac + kDo + "\x06",
+       kIac + kWill + "\x06" + kIac + kWill + "\x06"},
+      {"DONT TIMING-MARK", kIac + kDont + "\x06", ""},
   };
   for (const Case& c : cases) {
     TelnetState state;
@@ -155,7 +158,12 @@ TEST(Telnet, AMegabyteOfRequestsGetsABoundedAnswer) {
   while (stream.size() < 1'000'000) stream += kIac + kDo + char(stream.size() % 256);
   TelnetState state;
   EXPECT_EQ(Filter(state, {stream}), "");
-  EXPECT_LE(state.replies.size(), 3u * 256);
+  EXPECT_LE(state.replies.size(), 3u * 256 + kTelnetMaxReplies + 3);
+  TelnetState marks;
+  std::string requests;
+  while (requests.size() < 1'000'000) requests += kIac + kDo + "\x06";
+  Filter(marks, {requests});
+  EXPECT_LE(marks.replies.size(), kTelnetMaxReplies + 3);
 }
 
 TEST(Telnet, ALongSubnegotiationIsDroppedWhole) {

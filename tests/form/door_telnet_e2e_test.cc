@@ -103,8 +103,23 @@ bool SendFromCommandMode(PtySession& caller, const std::string& command) {
   }
   size_t echoed = CountOf(caller.output(), command);
   if (!caller.Type(command + "\r")) return false;
+  if (!caller.WaitUntil([&](const VtermScreen&) {
+        return CountOf(caller.output(), command + "\r\n") > echoed;
+      })) {
+    return false;
+  }
+  // The client shows nothing when it is back on the connection: give it a moment, or the next
+  // keys would still be read as a command.
+  caller.ReadFor(std::chrono::milliseconds(150));
+  return true;
+}
+
+// Types the keys and waits until the text comes once more from the form.
+bool TypeAndAwait(PtySession& caller, const std::string& keys, const std::string& text) {
+  size_t before = CountOf(caller.output(), text);
+  if (!caller.Type(keys)) return false;
   return caller.WaitUntil(
-      [&](const VtermScreen&) { return CountOf(caller.output(), command + "\r\n") > echoed; });
+      [&](const VtermScreen&) { return CountOf(caller.output(), text) > before; });
 }
 
 // Telnet commands from the client in the middle of answers: a window size change (NAWS) and
@@ -121,19 +136,21 @@ TEST(DoorTelnet, TelnetCommandsInTheMiddleOfAnswersNeverReachThem) {
   const std::vector<DialogueStep>& steps = ApplicantDialogue();
   ASSERT_TRUE(call.caller.Type("y\r"));
   ASSERT_TRUE(WaitForQuestion(call.caller, steps[1])) << call.caller.Describe();
-  call.caller.Type("Z");
+  // The client's own prompts move the caller's cursor, so from here on the form's output is
+  // followed in the bytes received: each text typed is waited for as its echo.
+  ASSERT_TRUE(TypeAndAwait(call.caller, "Z", "Z"));
   call.caller.Resize(100, 30);  // the client sends IAC SB NAWS 0 100 0 30 IAC SE
   call.caller.ReadFor(std::chrono::milliseconds(200));
-  call.caller.Type("e");
-  for (const char* command : {"send ayt", "send nop", "send ip", "send brk", "send ao"}) {
+  ASSERT_TRUE(TypeAndAwait(call.caller, "e", "e"));
+  // (Interrupt, break and abort-output are left out here: with them the client itself throws
+  // away output until a timing mark comes back, which the in-process tests cover.)
+  for (const char* command : {"send ayt", "send nop", "send ga", "send el", "send ec"}) {
     ASSERT_TRUE(SendFromCommandMode(call.caller, command)) << call.caller.Describe();
   }
-  call.caller.Type("d\r");
-  ASSERT_TRUE(WaitForQuestion(call.caller, steps[2])) << call.caller.Describe();
-  call.caller.Type("Ann");
+  ASSERT_TRUE(TypeAndAwait(call.caller, "d\r", "ll Na")) << call.caller.Describe();  // Full Name
+  ASSERT_TRUE(TypeAndAwait(call.caller, "Ann", "Ann")) << call.caller.Describe();
   ASSERT_TRUE(SendFromCommandMode(call.caller, "send nop")) << call.caller.Describe();
-  call.caller.Type(" Example\r");
-  ASSERT_TRUE(WaitForQuestion(call.caller, steps[3])) << call.caller.Describe();
+  ASSERT_TRUE(TypeAndAwait(call.caller, " Example\r", "rth Da")) << call.caller.Describe();
   call.caller.SendSignal(SIGKILL);
   ExitResult end = call.form->WaitForExit();
   EXPECT_EQ(end.status, 255) << Describe(end);

@@ -122,8 +122,9 @@ void PrintReport(const Report& report, FILE* out) {
 
 void Usage() {
   std::fprintf(stderr,
-               "usage: qorbench --qorapp PATH --qorrun PATH --qorcmd PATH --tools DIR --work DIR\n"
-               "                [--rounds N] [--quick] [--only form|launcher|crowd]\n"
+               "usage: qorbench --qorapp PATH --qorrun PATH --qorcmd PATH --qorread PATH\n"
+               "                --tools DIR --work DIR\n"
+               "                [--rounds N] [--quick] [--only form|launcher|reader|crowd]\n"
                "                [--seed N] [--out FILE]\n");
   std::exit(2);
 }
@@ -148,6 +149,8 @@ int main(int argc, char** argv) {
       settings.qorrun = value;
     else if (option == "--qorcmd")
       settings.qorcmd = value;
+    else if (option == "--qorread")
+      settings.qorread = value;
     else if (option == "--tools")
       settings.tools = value;
     else if (option == "--work")
@@ -169,8 +172,8 @@ int main(int argc, char** argv) {
   }
   mkdir(settings.work.c_str(), 0755);
   // The launcher's jobs run in another directory: every path must hold from anywhere.
-  for (std::string* path :
-       {&settings.qorapp, &settings.qorrun, &settings.qorcmd, &settings.tools, &settings.work}) {
+  for (std::string* path : {&settings.qorapp, &settings.qorrun, &settings.qorcmd, &settings.qorread,
+                            &settings.tools, &settings.work}) {
     if (path->empty()) continue;
     char* absolute = realpath(path->c_str(), nullptr);
     if (absolute != nullptr) {
@@ -193,6 +196,8 @@ int main(int argc, char** argv) {
   // hundreds of programs on ptys, every program start is slower, and a job of four starts (the
   // launcher's) more so than one of two (its floor's).
   if (only.empty() || only == "launcher") MeasureLauncherFigures(settings, &report);
+  // Two programs over the same files: no pty, few starts, nothing left running.
+  if (only.empty() || only == "reader") MeasureReaderFigures(settings, &report);
   if (only.empty() || only == "form") MeasureFormFigures(settings, &report);
   // Last: hundreds of forms at once load the machine for a while after they end.
   if (only.empty() || only == "crowd") MeasureCrowdFigures(settings, &report);

@@ -39,6 +39,7 @@ struct Settings {
   std::string qorapp;  // the project's build
   std::string qorrun;
   std::string qorcmd;
+  std::string qorread;
   std::string tools;  // the floors and the stub QORPLY
   std::string work;   // a scratch directory
   int rounds = 30;    // scaled down per figure where a round is slow
@@ -67,5 +68,7 @@ double TimeOneEcho(PtyChild* child, char key);
 
 void MeasureFormFigures(const Settings& settings, Report* report);
 void MeasureLauncherFigures(const Settings& settings, Report* report);
+// qorread --json over many application files, against iconv over the same files.
+void MeasureReaderFigures(const Settings& settings, Report* report);
 // Hundreds of forms waiting at once: their memory, and the echo of a few among them.
 void MeasureCrowdFigures(const Settings& settings, Report* report);

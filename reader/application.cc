@@ -65,7 +65,10 @@ bool MatchRow(const AppRow& row, std::string_view line, ReadRow* read) {
 }
 
 std::string Quoted(std::string_view cp437) {
-  return "\"" + Utf8(cp437) + "\"";
+  std::string quoted = "\"";
+  AppendUtf8(&quoted, cp437);
+  quoted.push_back('"');
+  return quoted;
 }
 
 }  // namespace

@@ -37,8 +37,9 @@ struct Application {
   std::string cause;                // when not an application: why, in UTF-8
 };
 
-// Reads the bytes of a file; the result points into them.
+// Reads the bytes of a file; the result points into them, so they must outlive it.
 Application ReadApplication(std::string_view bytes);
+Application ReadApplication(std::string&& bytes) = delete;
 
 // The text of the file without what follows its end mark: a SAUCE record at the end (and its
 // comment block), Ctrl-Z bytes at the end, and everything from a Ctrl-Z at the start of a line.

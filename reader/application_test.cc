@@ -67,7 +67,8 @@ TEST(ReadApplication, WholeFilesAndTheirForgivingEnds) {
 
 TEST(ReadApplication, AnswersComeWithoutLabelAndSuffixAndKeepEveryByte) {
   // 0x1A is the → that a typed arrow gives; inside an answer it is no end mark.
-  Application app = ReadApplication(WithLine(23, "HD Space : 5\x1A Megz. Megz."));
+  std::string bytes = WithLine(23, "HD Space : 5\x1A Megz. Megz.");
+  Application app = ReadApplication(bytes);
   ASSERT_EQ(app.state, AppFileState::kComplete) << app.cause;
   ASSERT_EQ(app.rows[22].row, kRowHdSpace);
   EXPECT_EQ(app.rows[22].answer, "5\x1A Megz.");

@@ -59,7 +59,8 @@ TEST(ReaderOutput, CsvCellsAreQuotedWhenTheyHoldCommasQuotesOrOuterSpaces) {
 
 TEST(ReaderOutput, AnIncompleteFileHoldsTheFieldsOfItsWholeRowsOnly) {
   const std::string& whole = YesApplicantFile();
-  Application app = ReadApplication(whole.substr(0, whole.find("NUP : ") + 8));
+  std::string bytes = whole.substr(0, whole.find("NUP : ") + 8);
+  Application app = ReadApplication(bytes);
   ASSERT_EQ(app.state, AppFileState::kIncomplete);
   std::vector<Field> fields = ReadFields(app, true);
   ASSERT_FALSE(fields.empty());

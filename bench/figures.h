@@ -68,6 +68,8 @@ double TimeOneEcho(PtyChild* child, char key);
 
 void MeasureFormFigures(const Settings& settings, Report* report);
 void MeasureLauncherFigures(const Settings& settings, Report* report);
+// The launcher's search along PATHs of 1,000 and 10,000 entries (part of the launcher's figures).
+void MeasurePathSearchFigures(const Settings& settings, Report* report);
 // qorread --json over many application files, against iconv over the same files.
 void MeasureReaderFigures(const Settings& settings, Report* report);
 // Hundreds of forms waiting at once: their memory, and the echo of a few among them.

@@ -1,4 +1,5 @@
-// The launcher's figures: its whole job, and its peak resident size while QORPLY runs.
+// The launcher's figures: its whole job, its peak resident size while QORPLY runs, and its search
+// along a PATH of thousands of entries.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -37,6 +38,28 @@ bool PrepareJobDirectory(const Settings& settings, const std::string& directory)
 // After a job, the program must be back under its stored name.
 bool JobLeftFilesRight(const std::string& directory) {
   return Exists(directory + "/qorply.dat") && !Exists(directory + "/qorply.exe");
+}
+
+// A directory for the search figure: entries p/0 ... p/(count-1), short and relative so that a
+// PATH of 10,000 of them stays within the size of one environment string, and QORPLY.EXE (the
+// stub) in the last one. Gives the PATH value.
+std::string PreparePathDirectory(const Settings& settings, const std::string& directory,
+                                 int count) {
+  mkdir(directory.c_str(), 0755);
+  mkdir((directory + "/p").c_str(), 0755);
+  std::string path;
+  for (int i = 0; i < count; ++i) {
+    std::string entry = "p/" + std::to_string(i);
+    mkdir((directory + "/" + entry).c_str(), 0755);
+    path += (i == 0 ? "" : ":") + entry;
+  }
+  std::string program = directory + "/p/" + std::to_string(count - 1) + "/QORPLY.EXE";
+  std::ifstream stub(settings.tools + "/qorply_stub", std::ios::binary);
+  std::ofstream copy(program, std::ios::binary | std::ios::trunc);
+  copy << stub.rdbuf();
+  copy.close();
+  chmod(program.c_str(), 0755);
+  return path;
 }
 
 long ReadKilobytes(const std::string& path) {
@@ -116,4 +139,55 @@ void MeasureLauncherFigures(const Settings& settings, Report* report) {
 
   JudgeRatio(report, "launcher job", kQorrunName, "at most 1.10", 1.10);
   JudgeRatio(report, "launcher VmHWM", kQorrunName, "at most 1.5", 1.5);
+  MeasurePathSearchFigures(settings, report);
+}
+
+// The search along PATH grows with PATH, not with its square: qorrun, with no COMSPEC (so it
+// renames nothing), finds QORPLY in the last of 1,000 and of 10,000 PATH entries, against a C
+// floor that makes one pass and lists each directory once.
+void MeasurePathSearchFigures(const Settings& settings, Report* report) {
+  constexpr char kSearchName[] = "qorrun, no COMSPEC";
+  std::string floor = FloorPath(settings, "floor_path_search", "musl", report);
+  std::vector<Candidate> candidates = {
+      {"C one pass, static musl (floor)", {floor}, ""},
+      {"  the floor again (noise check)", {floor}, ""},
+      {kSearchName, {settings.qorrun}, ""},
+  };
+  size_t n = candidates.size();
+  double medians[2] = {0, 0};
+  const int kEntries[2] = {1000, 10000};
+  for (int size = 0; size < 2; ++size) {
+    std::string directory = settings.work + "/search" + std::to_string(kEntries[size]);
+    std::vector<std::string> environment = {
+        "PATH=" + PreparePathDirectory(settings, directory, kEntries[size])};
+    std::vector<std::vector<double>> times(n);
+    int rounds = settings.quick ? 10 : settings.rounds;
+    if (kEntries[size] == 1000) rounds *= 5;
+    for (int round = 0; round < rounds; ++round) {
+      for (size_t i : RoundOrder(n)) {
+        int64_t start = NowNanoseconds();
+        int status = RunPlain(candidates[i].argv, environment, directory);
+        double taken = double(NowNanoseconds() - start) / 1000.0;
+        if (status == 0) {
+          times[i].push_back(taken);
+        } else {
+          report->notes.push_back(candidates[i].name + ": a search failed (status " +
+                                  std::to_string(status) + ")");
+        }
+      }
+    }
+    std::string figure = "PATH search, " + std::to_string(kEntries[size]) + " entries";
+    AddRows(report, figure, "us", candidates, times);
+    JudgeRatio(report, figure, kSearchName, "at most 1.5", 1.5);
+    const Row* row = FindRow(*report, figure, kSearchName);
+    if (row != nullptr) medians[size] = row->summary.median;
+  }
+  Verdict growth{"PATH search, 10,000 entries over 1,000: at most 11", false, "not measured"};
+  if (medians[0] > 0 && medians[1] > 0) {
+    char detail[64];
+    std::snprintf(detail, sizeof detail, "%.2f", medians[1] / medians[0]);
+    growth.met = medians[1] / medians[0] <= 11;
+    growth.detail = detail;
+  }
+  report->verdicts.push_back(growth);
 }

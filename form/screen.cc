@@ -17,14 +17,25 @@
 #include "form/screen.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <string_view>
 
 #include "form/cp437.h"
 
 namespace {
 
+constexpr size_t kOutputReserve = 8192;
+
 // PC colour order to ANSI colour order (blue and red, cyan and brown trade places).
 constexpr int kAnsiIndex[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+// The SGR of each ink in that order, 0-7 as 30-37 and 8-15 as 90-97, then the terminal's own
+// foreground (kDefaultInk).
+constexpr std::string_view kInkSgr[17] = {
+    "\x1b[30m", "\x1b[34m", "\x1b[32m", "\x1b[36m", "\x1b[31m", "\x1b[35m",
+    "\x1b[33m", "\x1b[37m", "\x1b[90m", "\x1b[94m", "\x1b[92m", "\x1b[96m",
+    "\x1b[91m", "\x1b[95m", "\x1b[93m", "\x1b[97m", "\x1b[39m",
+};
+static_assert(kDefaultInk == 16);
 
 constexpr uint8_t kVgaRgb[16][3] = {
     {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
@@ -33,6 +44,27 @@ constexpr uint8_t kVgaRgb[16][3] = {
     {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF},
 };
 
+// The decimal digits of a number (a row, a column, a colour level), without a formatter: the
+// renderer runs for every change of the screen.
+void AppendDecimal(std::string* out, unsigned value) {
+  char digits[10];
+  int count = 0;
+  do {
+    digits[count++] = char('0' + value % 10);
+    value /= 10;
+  } while (value > 0);
+  while (count > 0) *out += digits[--count];
+}
+
+// ESC[row;columnH.
+void AppendCursorPosition(std::string* out, int column, int row) {
+  *out += "\x1b[";
+  AppendDecimal(out, unsigned(row));
+  *out += ';';
+  AppendDecimal(out, unsigned(column));
+  *out += 'H';
+}
+
 Cell& MutableCell(int column, int row) {
   Screen& s = ConsoleScreen;
   return s.cells[size_t(row - 1) * s.columns + (column - 1)];
@@ -40,13 +72,16 @@ Cell& MutableCell(int column, int row) {
 
 // The SGR of an ink where bright colours are bold; before the first SGR (and after a redraw)
 // the terminal's bold is not known, so a normal colour then resets it too.
-int FormatBoldBrightInk(uint8_t ink, int terminal_ink, char (&sgr)[24]) {
+void SendBoldBrightInk(uint8_t ink, int terminal_ink) {
+  std::string& out = ConsoleScreen.output;
   bool bold_may_be_on = terminal_ink < 0 || (terminal_ink >= 8 && terminal_ink < 16);
-  if (ink == kDefaultInk) return std::snprintf(sgr, sizeof sgr, "\x1b[0m");
-  int ansi = 30 + kAnsiIndex[ink & 7];
-  if (ink >= 8) return std::snprintf(sgr, sizeof sgr, "\x1b[1;%dm", ansi);
-  if (bold_may_be_on) return std::snprintf(sgr, sizeof sgr, "\x1b[0;%dm", ansi);
-  return std::snprintf(sgr, sizeof sgr, "\x1b[%dm", ansi);
+  if (ink == kDefaultInk) {
+    out += "\x1b[0m";
+    return;
+  }
+  out += ink >= 8 ? "\x1b[1;3" : bold_may_be_on ? "\x1b[0;3" : "\x1b[3";
+  out += char('0' + kAnsiIndex[ink & 7]);
+  out += 'm';
 }
 
 bool IsBright(int ink) {
@@ -64,19 +99,19 @@ void SendInk(uint8_t ink) {
     s.terminal_ink = ink;
     return;
   }
-  char sgr[24];
-  int length;
   if (s.bold_bright) {
-    length = FormatBoldBrightInk(ink, s.terminal_ink, sgr);
-  } else if (ink == kDefaultInk) {
-    length = std::snprintf(sgr, sizeof sgr, "\x1b[39m");
-  } else if (s.true_colour) {
+    SendBoldBrightInk(ink, s.terminal_ink);
+  } else if (s.true_colour && ink != kDefaultInk) {
     const uint8_t* rgb = kVgaRgb[ink];
-    length = std::snprintf(sgr, sizeof sgr, "\x1b[38;2;%d;%d;%dm", rgb[0], rgb[1], rgb[2]);
+    s.output += "\x1b[38;2";
+    for (int level = 0; level < 3; ++level) {
+      s.output += ';';
+      AppendDecimal(&s.output, rgb[level]);
+    }
+    s.output += 'm';
   } else {
-    length = std::snprintf(sgr, sizeof sgr, "\x1b[%dm", (ink < 8 ? 30 : 90) + kAnsiIndex[ink & 7]);
+    s.output += kInkSgr[ink];
   }
-  s.output.append(sgr, length);
   s.terminal_ink = ink;
 }
 
@@ -95,10 +130,8 @@ void SendGlyph(uint8_t code) {
 }
 
 void SendCursorPosition() {
-  char move[24];
-  int length = std::snprintf(move, sizeof move, "\x1b[%d;%dH", ConsoleScreen.cursor_row,
-                             ConsoleScreen.cursor_column);
-  ConsoleScreen.output.append(move, length);
+  AppendCursorPosition(&ConsoleScreen.output, ConsoleScreen.cursor_column,
+                       ConsoleScreen.cursor_row);
 }
 
 // Scrolls the model up one row; the new bottom row is blank in the current colour.
@@ -134,6 +167,8 @@ void ResetScreen(int columns, int rows, bool true_colour) {
   s.monochrome = false;
   s.terminal_ink = -1;
   s.output.clear();
+  // Room for the largest screens drawn between two waits, so that output seldom grows.
+  s.output.reserve(kOutputReserve);
 }
 
 void ScreenSpeakCp437() {
@@ -194,7 +229,7 @@ void ScreenWrite(uint8_t code) {
       s.output += '\r';
       return;
   }
-  SendInk(s.ink);
+  if (s.terminal_ink != s.ink) SendInk(s.ink);
   MutableCell(s.cursor_column, s.cursor_row) = Cell{code, s.ink};
   SendGlyph(code);
   if (s.cursor_column < s.columns) {
@@ -206,13 +241,28 @@ void ScreenWrite(uint8_t code) {
   }
 }
 
+void ScreenWriteText(std::string_view text) {
+  Screen& s = ConsoleScreen;
+  for (char c : text) {
+    uint8_t code = uint8_t(c);
+    // Printable ASCII away from the last column is its own byte on every wire and moves the
+    // cursor one cell on: the common case, kept short.
+    if (code >= 32 && code < 127 && s.cursor_column < s.columns) {
+      if (s.terminal_ink != s.ink) SendInk(s.ink);
+      MutableCell(s.cursor_column, s.cursor_row) = Cell{code, s.ink};
+      s.output.push_back(c);
+      ++s.cursor_column;
+    } else {
+      ScreenWrite(code);
+    }
+  }
+}
+
 void ScreenRedraw() {
   Screen& s = ConsoleScreen;
   s.terminal_ink = -1;  // whatever ran meanwhile may have left another colour
   for (int row = 1; row <= s.rows; ++row) {
-    char move[24];
-    int length = std::snprintf(move, sizeof move, "\x1b[%d;1H", row);
-    s.output.append(move, length);
+    AppendCursorPosition(&s.output, 1, row);
     for (int column = 1; column <= s.columns; ++column) {
       const Cell& cell = CellAt(column, row);
       SendInk(cell.ink);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "form/run_state.h"
 
@@ -21,6 +22,7 @@ uint8_t CurrentAttribute();
 // Model operations; each appends its bytes to ConsoleScreen.output.
 void ScreenClear();
 void ScreenSetInk(uint8_t ink);
-void ScreenMoveCursor(int column, int row);  // ignored outside the screen
-void ScreenWrite(uint8_t code);              // a character, or BEL, BS, CR, LF
-void ScreenRedraw();                         // the whole model again, for a terminal that lost it
+void ScreenMoveCursor(int column, int row);   // ignored outside the screen
+void ScreenWrite(uint8_t code);               // a character, or BEL, BS, CR, LF
+void ScreenWriteText(std::string_view text);  // each byte as ScreenWrite takes it
+void ScreenRedraw();                          // the whole model again, for a terminal that lost it

@@ -144,6 +144,21 @@ TEST_F(ScreenModel, AMoveOutsideTheScreenIsIgnored) {
   EXPECT_EQ(TakeOutput(), "\x1b[4;10H");
 }
 
+// Every width of number a position can have, up to the largest screen.
+TEST(ScreenMoves, EachPositionAsItsDigits) {
+  ResetScreen(255, 255, false);
+  const struct {
+    int column, row;
+    const char* bytes;
+  } moves[] = {{1, 1, "\x1b[1;1H"},     {9, 10, "\x1b[10;9H"},       {10, 99, "\x1b[99;10H"},
+               {100, 7, "\x1b[7;100H"}, {255, 255, "\x1b[255;255H"}, {200, 109, "\x1b[109;200H"}};
+  for (const auto& move : moves) {
+    ConsoleScreen.output.clear();
+    ScreenMoveCursor(move.column, move.row);
+    EXPECT_EQ(ConsoleScreen.output, move.bytes);
+  }
+}
+
 TEST_F(ScreenModel, AColourAlreadyInForceIsNotSentAgain) {
   ScreenSetInk(LightRed);
   Write("ab");

@@ -57,6 +57,7 @@ void ShowCredits() {
     WriteText(kEraseText);
     MoveCursor(column, 3);
     DrawCredit();
+    SendBeforePause();  // each frame in one write
     deadline += kCreditFramePauseNanoseconds;
     System->SleepUntil(deadline);
     if (column != 1) {

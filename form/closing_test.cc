@@ -294,9 +294,10 @@ TEST(ShowCredits, EndsADeclinedRunWithTheLineAloneOnRowThree) {
   EXPECT_TRUE(fake.created.empty());
 }
 
-// Ctrl-Break typed during a pause takes effect as the frame goes on: "^C" in the line's colour,
-// a line end, status 255, and no later frame is drawn.
-TEST(ShowCredits, CtrlBreakDuringAPauseEndsTheRunBeforeTheNextFrame) {
+// Ctrl-Break typed during a pause is seen where the next frame is handed over, before the next
+// pause: that frame is the last one, "^C" follows it in the line's colour (wrapping from the last
+// column), then a line end, status 255.
+TEST(ShowCredits, CtrlBreakDuringAPauseEndsTheRunBeforeTheNextPause) {
   FakeFormSystem fake;
   fake.on_sleep = [&] {
     if (fake.sleep_deadlines.size() == 3) fake.TypeAhead("\x1c");
@@ -309,18 +310,32 @@ TEST(ShowCredits, CtrlBreakDuringAPauseEndsTheRunBeforeTheNextFrame) {
   EXPECT_EQ(result.report, "");
   EXPECT_EQ(fake.sleep_deadlines.size(), 3u);
   EXPECT_TRUE(fake.input_discarded);
-  std::string row = ScreenRowText(3);
-  size_t mark = row.find("^C");
-  ASSERT_NE(mark, std::string::npos) << row;
-  EXPECT_EQ(InkAt(int(mark) + 1, 3), DarkGray);
-  EXPECT_EQ(InkAt(int(mark) + 2, 3), DarkGray);
-  // Frame 48 was the last one drawn: nothing stands left of its column.
-  EXPECT_GE(row.find_first_not_of(' '), 47u) << row;
-  // The cursor move after the pause is not watched; the erase is, so "^C" lands where the erase
-  // left the cursor, on the first two characters of the tail.
-  EXPECT_EQ(row, std::string(75, ' ') + "^CR-\\");
+  // Frame 4, in column 47, was the last one drawn; it ends in column 79.
+  EXPECT_EQ(ScreenRowText(3), std::string(46, ' ') + "Coded By Dusk Strider /-FoR QOR-\\^");
+  EXPECT_EQ(ScreenRowTrimmed(4), "C");
+  EXPECT_EQ(InkAt(80, 3), DarkGray);
+  EXPECT_EQ(InkAt(1, 4), DarkGray);
   EXPECT_EQ(ConsoleScreen.cursor_column, 1);
-  EXPECT_EQ(ConsoleScreen.cursor_row, 4);
+  EXPECT_EQ(ConsoleScreen.cursor_row, 5);
+  // Everything on the screen reached the terminal: the frame and "^C" in the last writes.
+  EXPECT_NE(fake.terminal_output.rfind("\x1b[3;47H"), std::string::npos);
+  EXPECT_EQ(fake.terminal_output.substr(fake.terminal_output.size() - 6), "^\r\nC\r\n");
+}
+
+// Each frame goes to the terminal in one write, just before its pause.
+TEST(ShowCredits, EachFrameIsOneWriteBeforeItsPause) {
+  FakeFormSystem fake;
+  std::vector<size_t> writes_at_sleep;
+  fake.on_sleep = [&] { writes_at_sleep.push_back(fake.write_sizes.size()); };
+  RunResult result = RunOnFake(fake, [] {
+    PrepareConsole();
+    ShowCredits();
+    SendBeforeEnd();
+  });
+  ASSERT_EQ(result.status, -1);
+  ASSERT_EQ(writes_at_sleep.size(), 50u);
+  for (size_t frame = 0; frame < 50; ++frame) EXPECT_EQ(writes_at_sleep[frame], frame + 1);
+  EXPECT_EQ(fake.write_sizes.size(), 51u);  // and the line end after the last frame
 }
 
 // ---- the upload notice

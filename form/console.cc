@@ -1,6 +1,6 @@
-// The console operations over the screen model: each one hands its bytes to the terminal in one
-// write; after text it then looks for a Ctrl-Break that arrived meanwhile (clearing the screen and
-// moving the cursor cannot fail and are not watched, as on the PC).
+// The console operations over the screen model. They only change the model; what they draw is
+// collected and handed to the terminal in one write just before the console waits (for a key,
+// or a pause of the credits) and before the run ends, and a Ctrl-Break is looked for there.
 #include "form/console.h"
 
 #include "form/failure.h"
@@ -24,12 +24,24 @@ void PrepareConsole() {
 
 void SendScreenOutput() {
   SendOutputWithoutWatch();
+}
+
+void SendBeforePause() {
+  SendOutputWithoutWatch();
   PeekPendingInput();
+}
+
+void SendBeforeEnd() {
+  SendOutputWithoutWatch();
+  PeekPendingInput();
+}
+
+void WatchAfterEcho() {
+  if (KeysQueued()) PeekPendingInput();
 }
 
 void ClearScreen() {
   ScreenClear();
-  SendOutputWithoutWatch();
 }
 
 void SetColour(Colour colour) {
@@ -38,12 +50,10 @@ void SetColour(Colour colour) {
 
 void MoveCursor(int column, int row) {
   ScreenMoveCursor(column, row);
-  SendOutputWithoutWatch();
 }
 
 void WriteText(std::string_view text) {
-  for (char c : text) ScreenWrite(uint8_t(c));
-  SendScreenOutput();
+  ScreenWriteText(text);
 }
 
 void WriteLineEnd() {

@@ -34,5 +34,12 @@ struct ShadedLabel {
 // The bullet, the shaded label and the suffix, then LightRed for the answer.
 void WriteQuestionLine(const ShadedLabel& label, std::string_view suffix);
 
-// Hands what the console operations have drawn to the terminal, then watches for Ctrl-Break.
+// Hands everything the console operations have drawn since the last wait to the terminal in one
+// write, just before a read of keys (the read itself then sees a Ctrl-Break).
 void SendScreenOutput();
+// The same before a pause, or before the run ends; then looks for a Ctrl-Break typed meanwhile.
+void SendBeforePause();
+void SendBeforeEnd();
+// After an echo: keys already queued are taken without a read, so pending input is looked at for
+// a Ctrl-Break first; with none queued, the read that follows sees one at once.
+void WatchAfterEcho();

@@ -1,6 +1,6 @@
 // The console operations on the fake terminal: shaded text, the question line, one write per
-// operation, and the ends of a run that the console itself sees (Ctrl-Break after a write, a
-// terminal that is gone, no terminal at all).
+// wait, and the ends of a run that the console itself sees (Ctrl-Break where output is handed
+// over, a terminal that is gone, no terminal at all).
 #include "form/console.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +9,7 @@
 #include <string>
 
 #include "form/appfile.h"
+#include "form/keyboard.h"
 #include "form/line_entry.h"
 #include "form/questions.h"
 #include "form/run_state.h"
@@ -81,56 +82,81 @@ TEST(QuestionLine, YesNoAndMaskedForms) {
   EXPECT_EQ(InkAt(16, 2), LightRed);
 }
 
-// Each operation that draws hands its bytes over in one write; setting the colour writes nothing
-// until something is drawn in it.
-TEST(ConsoleOutput, OneWritePerOperation) {
+// The console operations only draw into the model; everything drawn since the last wait goes to
+// the terminal in one write just before the next wait for a key, and nothing is written when
+// nothing was drawn.
+TEST(ConsoleOutput, OneWritePerWait) {
   FakeFormSystem fake;
+  fake.Type("k");
+  fake.Type("l");
   RunResult result = RunOnFake(fake, [&] {
     PrepareConsole();
     struct Step {
       const char* name;
       void (*run)();
-      size_t writes;
     };
     const Step steps[] = {
-        {"ClearScreen", [] { ClearScreen(); }, 1},
-        {"SetColour", [] { SetColour(LightRed); }, 0},
-        {"WriteText", [] { WriteText("Hello, world\xFE\x07"); }, 1},
-        {"WriteLineEnd", [] { WriteLineEnd(); }, 1},
-        {"MoveCursor", [] { MoveCursor(70, 25); }, 1},
-        {"MoveCursorOutside", [] { MoveCursor(81, 1); }, 0},
-        {"WriteTextThatWrapsAndScrolls", [] { WriteText(std::string(30, 'w')); }, 1},
-        {"WriteTextEmpty", [] { WriteText(""); }, 0},
+        {"ClearScreen", [] { ClearScreen(); }},
+        {"SetColour", [] { SetColour(LightRed); }},
+        {"WriteText", [] { WriteText("Hello, world\xFE\x07"); }},
+        {"WriteLineEnd", [] { WriteLineEnd(); }},
+        {"MoveCursor", [] { MoveCursor(70, 25); }},
+        {"MoveCursorOutside", [] { MoveCursor(81, 1); }},
+        {"WriteTextThatWrapsAndScrolls", [] { WriteText(std::string(30, 'w')); }},
+        {"WriteTextEmpty", [] { WriteText(""); }},
     };
     for (const Step& step : steps) {
-      size_t before = fake.write_sizes.size();
       step.run();
-      EXPECT_EQ(fake.write_sizes.size() - before, step.writes) << step.name;
-      EXPECT_TRUE(ConsoleScreen.output.empty()) << step.name << ": bytes held back";
+      EXPECT_TRUE(fake.write_sizes.empty()) << step.name << ": written before a wait";
     }
+    std::string drawn = ConsoleScreen.output;
+    EXPECT_EQ(ReadKey(), 'k');
+    ASSERT_EQ(fake.write_sizes.size(), 1u);
+    EXPECT_EQ(fake.terminal_output, drawn);
+    ASSERT_EQ(fake.reads.size(), 1u);
+    EXPECT_EQ(fake.reads[0].writes_before, 1u) << "the write came after the read";
+    EXPECT_EQ(ReadKey(), 'l');  // nothing drawn since: no write
+    EXPECT_EQ(fake.write_sizes.size(), 1u);
   });
   ASSERT_EQ(result.status, -1);
   EXPECT_EQ(fake.terminal_output.find("Hello, world■\a"),
             fake.terminal_output.find("\x1b[91m") + 5);
 }
 
-TEST(ConsoleOutput, ACtrlBreakTypedMeanwhileIsSeenAfterAWrite) {
+// Before a pause and before the end there is no read to see a Ctrl-Break: the hand-over looks at
+// the input typed meanwhile. Keys other than Ctrl-Break stay for the reader.
+TEST(ConsoleOutput, ACtrlBreakTypedMeanwhileIsSeenWhereOutputIsHandedOverBeforeAPauseOrTheEnd) {
+  for (void (*hand_over)() : {SendBeforePause, SendBeforeEnd}) {
+    FakeFormSystem fake;
+    fake.TypeAhead(
+        "ab\x1c"
+        "cd");
+    RunResult result = RunOnFake(fake, [&] {
+      PrepareConsole();
+      SetColour(LightCyan);
+      WriteText("Hello");
+      hand_over();
+      ADD_FAILURE() << "the hand-over did not look for Ctrl-Break";
+    });
+    EXPECT_EQ(result.status, 255);
+    EXPECT_EQ(result.report, "");
+    EXPECT_EQ(ScreenRowTrimmed(1), "Hello^C");
+    EXPECT_EQ(InkAt(6, 1), LightCyan);
+    EXPECT_EQ(ConsoleScreen.cursor_row, 2);
+    EXPECT_TRUE(fake.input_discarded);
+    EXPECT_EQ(fake.terminal_output.find("Hello"), fake.terminal_output.find("\x1b[96m") + 5);
+  }
   FakeFormSystem fake;
-  fake.TypeAhead(
-      "ab\x1c"
-      "cd");
-  RunResult result = RunOnFake(fake, [] {
+  fake.TypeAhead("ab");
+  RunResult result = RunOnFake(fake, [&] {
     PrepareConsole();
-    SetColour(LightCyan);
     WriteText("Hello");
-    ADD_FAILURE() << "the write did not look for Ctrl-Break";
+    SendBeforePause();
+    EXPECT_EQ(fake.write_sizes.size(), 1u);
+    EXPECT_EQ(ReadKey(), 'a');
+    EXPECT_EQ(ReadKey(), 'b');
   });
-  EXPECT_EQ(result.status, 255);
-  EXPECT_EQ(result.report, "");
-  EXPECT_EQ(ScreenRowTrimmed(1), "Hello^C");
-  EXPECT_EQ(InkAt(6, 1), LightCyan);
-  EXPECT_EQ(ConsoleScreen.cursor_row, 2);
-  EXPECT_TRUE(fake.input_discarded);
+  EXPECT_EQ(result.status, -1);
 }
 
 TEST(ConsoleOutput, OtherKeysTypedAheadWaitForTheReader) {
@@ -152,20 +178,23 @@ TEST(ConsoleOutput, ATerminalThatIsGoneEndsWith255AndNoReport) {
   RunResult result = RunOnFake(fake, [&] {
     PrepareConsole();
     WriteText("visible");
+    SendBeforePause();
     fake.terminal_gone = true;
     WriteText("lost");
+    SendBeforePause();
     ADD_FAILURE() << "the failed write went unnoticed";
   });
   EXPECT_EQ(result.status, 255);
   EXPECT_EQ(result.report, "");
 }
 
-TEST(ConsoleOutput, ASignalSeenAfterAWriteEndsWith255) {
+TEST(ConsoleOutput, ASignalSeenAtAHandOverEndsWith255) {
   FakeFormSystem fake;
   RunResult result = RunOnFake(fake, [&] {
     PrepareConsole();
     fake.interrupted = true;
     WriteText("text");
+    SendBeforePause();
     ADD_FAILURE() << "the signal went unnoticed";
   });
   EXPECT_EQ(result.status, 255);

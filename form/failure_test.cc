@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <string>
 
+#include "form/console.h"
 #include "form/run_end.h"
 #include "tests/support/fake_form_system.h"
 
@@ -37,6 +38,19 @@ TEST(FailureReport, FailEndsTheRunWithTheNumberAsStatus) {
   EXPECT_EQ(result.status, 150);
   EXPECT_EQ(result.report, "Runtime error 150 at 0002:0010.\r\n");
   EXPECT_TRUE(fake.terminal_output.empty());  // the report is not drawn through the console
+}
+
+// What was drawn before a failure reaches the terminal before the report ends the run.
+TEST(FailureReport, WhatWasDrawnIsHandedOverFirst) {
+  FakeFormSystem fake;
+  RunResult result = RunOnFake(fake, [] {
+    PrepareConsole();
+    WriteText("answer");
+    WriteLineEnd();
+    Fail(101, kAtWriteAppFile);
+  });
+  EXPECT_EQ(result.status, 101);
+  EXPECT_EQ(fake.terminal_output.find("answer\r\n"), fake.terminal_output.size() - 8);
 }
 
 TEST(DosErrorNumber, MapsEachErrnoOfTheTable) {

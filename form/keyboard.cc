@@ -14,10 +14,12 @@ namespace {
 
 constexpr int kTimedOut = -1;
 
-// Reads from the terminal into the queue; false when nothing came within the timeout.
+// Reads from the terminal into the queue; false when nothing came within the timeout. Before a
+// read that may wait, everything drawn since the last wait goes to the terminal.
 bool FillInputQueue(int timeout_ms) {
   uint8_t bytes[4096];
   for (;;) {
+    if (timeout_ms != 0) SendOutputWithoutWatch();
     int count = System->ReadTerminal(bytes, sizeof bytes, timeout_ms);
     if (count == kInputEnded) EndOnInterruption();
     if (count == kInputResumed) {
@@ -144,4 +146,8 @@ void PeekPendingInput() {
 
 void ReadKeysAsCp437(bool cp437) {
   KeysAreCp437 = cp437;
+}
+
+bool KeysQueued() {
+  return InputHead < InputQueue.size();
 }

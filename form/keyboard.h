@@ -18,5 +18,8 @@ int ReadKey();
 // Takes what input is pending without waiting, so that a Ctrl-Break typed meanwhile is seen.
 void PeekPendingInput();
 
+// Whether bytes read from the terminal wait in the queue, to be decoded without a read.
+bool KeysQueued();
+
 // Whether bytes above 127 are code page 437 characters as they are, instead of UTF-8.
 void ReadKeysAsCp437(bool cp437);

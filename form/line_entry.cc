@@ -43,7 +43,8 @@ void Recall() {
   ++Length;
 }
 
-// Handles one key; true once Enter ended the line. Each key's echo goes out in one write.
+// Handles one key; true once Enter ended the line. The echo goes out with the next hand-over,
+// before the read of the next key.
 bool HandleKey(int key) {
   if (key >= 32) {
     if (Length >= kMaxLineLength) return false;
@@ -75,13 +76,13 @@ bool HandleKey(int key) {
         LineBuffer.end = Length + 2;
         LineBuffer.read_position = 0;
         LineBuffer.recall_extent = Length + 2;
-        SendScreenOutput();
+        WatchAfterEcho();
         return true;
       default:  // Ctrl-Z, Tab, Ctrl-C and the other controls; keys without a character
         return false;
     }
   }
-  SendScreenOutput();
+  WatchAfterEcho();
   return false;
 }
 

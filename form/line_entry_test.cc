@@ -264,8 +264,11 @@ TEST(LineEntryLimit, The127thKeyIsIgnoredAndNotEchoedButBackspaceAndEnterWork) {
     ASSERT_EQ(result.status, -1);
     std::string line = std::string(125, 'a') + "c";
     EXPECT_EQ(answer, line.substr(0, max));
-    // 126 echoes, then nothing for the 127th key and the recall, then Backspace, c and Enter.
-    EXPECT_EQ(fake.write_sizes.size() - writes_before, 126u + 3u);
+    // The prompt (and its colour), the 126 echoes of one read (a line end among them), nothing
+    // for the 127th key and the recall, then Backspace and c; the echo of Enter waits for the
+    // next hand-over.
+    std::vector<size_t> sizes(fake.write_sizes.begin() + writes_before, fake.write_sizes.end());
+    EXPECT_EQ(sizes, (std::vector<size_t>{7, 128, 3, 1}));
     EXPECT_EQ(fake.terminal_output.find('b'), std::string::npos);
     // "> " and 78 characters fill row 1; the other 48 are on row 2.
     EXPECT_EQ(ScreenRowTrimmed(1), "> " + std::string(78, 'a'));
@@ -422,27 +425,28 @@ struct CursorCheckingFake : FakeFormSystem {
   }
 };
 
-TEST(LineEntryEcho, EachKeyIsOneWriteOfItsGlyph) {
+// A key read on its own costs one read and one write: its echo goes out just before the read of
+// the next key, and no look at pending input comes between, since that read sees a Ctrl-Break.
+TEST(LineEntryEcho, EachKeyReadAloneIsOneReadAndOneWriteOfItsGlyph) {
   FakeFormSystem fake;
-  fake.Type("abé■ç\b\x1b[A\t\x03");
-  fake.Type("\x01");
-  fake.Type("\x06");
-  fake.Type("\r");
+  fake.TypeReads({"a", "b", "é", "■", "ç", "\b", "\x1b[A", "\t", "\x03", "\x01", "\x06", "\r"});
   size_t writes_before = 0, output_before = 0;
   RunResult result = RunOnFake(fake, [&] {
     PrepareConsole();
     SetColour(DarkGray);
     WriteText(kPrompt);
     SetColour(LightRed);
+    SendBeforePause();
     writes_before = fake.write_sizes.size();
     output_before = fake.terminal_output.size();
     ReadAnswer(60);
+    SendBeforeEnd();
   });
   ASSERT_EQ(result.status, -1);
   std::vector<size_t> sizes(fake.write_sizes.begin() + writes_before, fake.write_sizes.end());
   // The colour changes with the first key only; after that a key is its UTF-8 length. The
-  // arrow, Tab and Ctrl-C write nothing; Ctrl-A erases four, Ctrl-F brings back
-  // all five that the line reached.
+  // arrow, Tab and Ctrl-C write nothing; Ctrl-A erases four, Ctrl-F brings back all five that
+  // the line reached.
   std::vector<size_t> expected = {5 + 1, 1, 2, 3, 2, 3, 4 * 3, 1 + 1 + 2 + 3 + 2, 2};
   EXPECT_EQ(sizes, expected);
   EXPECT_EQ(fake.terminal_output.substr(output_before),
@@ -456,6 +460,37 @@ TEST(LineEntryEcho, EachKeyIsOneWriteOfItsGlyph) {
             "\b \b\b \b\b \b\b \b"
             "abé■ç"
             "\r\n");
+  int looks = 0, waits = 0;
+  for (const FakeFormSystem::ReadCall& read : fake.reads) (read.timeout_ms == 0 ? looks : waits)++;
+  EXPECT_EQ(waits, 12);
+  EXPECT_EQ(looks, 2);  // the hand-overs before the pause and the end
+}
+
+// Keys that arrived together are echoed without a read between them, so pending input is looked
+// at after each echo: a Ctrl-Break that came behind them ends the line at once.
+TEST(LineEntryEcho, KeysQueuedTogetherGoOutInOneWriteAndACtrlBreakBehindThemIsSeen) {
+  FakeFormSystem fake;
+  fake.Type("abc");
+  fake.Type("d\r");
+  RunResult result = RunOnFake(fake, [&] {
+    PrepareConsole();
+    WriteText(kPrompt);
+    EXPECT_EQ(ReadAnswer(60), "abcd");
+  });
+  ASSERT_EQ(result.status, -1);
+  // The colour and "> ", then "abc"; "d" and Enter are not handed over yet.
+  EXPECT_EQ(fake.write_sizes, (std::vector<size_t>{5 + 2, 3}));
+
+  FakeFormSystem breaking;
+  breaking.Type("abc");
+  breaking.TypeAhead("\x1c");
+  result = RunOnFake(breaking, [&] {
+    PrepareConsole();
+    WriteText(kPrompt);
+    ReadAnswer(60);
+  });
+  EXPECT_EQ(result.status, 255);
+  EXPECT_EQ(ScreenRowTrimmed(1), "> a^C");
 }
 
 TEST(LineEntryEcho, WrapsAndScrollsAsWrittenText) {

@@ -50,5 +50,6 @@ int RunForm() {
   }
   ShowCredits();
   if (ApplyFlag == 1) ShowUploadNotice();
+  SendBeforeEnd();
   return 0;
 }

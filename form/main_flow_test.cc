@@ -27,6 +27,22 @@ TEST(AskApply, DrawsTheOpeningScreenAndTakesYesFromTheFirstCharacter) {
   EXPECT_EQ(ConsoleScreen.cursor_column, 1);
 }
 
+// The whole opening screen reaches the terminal in one write, just before the wait for the first
+// key; the end of the run hands over what the credits drew last.
+TEST(AskApply, TheOpeningScreenIsOneWriteBeforeTheFirstRead) {
+  FakeFormSystem fake;
+  fake.Type("n\r");
+  RunResult result = RunFormOnFake(fake);
+  EXPECT_EQ(result.status, 0);
+  ASSERT_FALSE(fake.reads.empty());
+  EXPECT_EQ(fake.reads[0].writes_before, 1u);
+  std::string first = fake.terminal_output.substr(0, fake.write_sizes[0]);
+  EXPECT_EQ(first.find("\x1b[2J"), 0u);
+  EXPECT_NE(first.find("plication"), std::string::npos);
+  EXPECT_EQ(first.substr(first.size() - 10), "[Y/N] ? : ");
+  EXPECT_TRUE(ConsoleScreen.output.empty()) << "drawn but never handed over";
+}
+
 TEST(RunForm, AnEmptyApplyAnswerWaitsForASecondLineThenDeclines) {
   FakeFormSystem fake;
   fake.Type("\r");

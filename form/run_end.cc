@@ -13,9 +13,21 @@ void EndRun(int status, std::string_view report) {
   std::abort();  // EndProcess does not come back
 }
 
+namespace {
+
+// What was drawn since the last wait, handed over at an early end. A terminal that is gone by now
+// changes nothing: the run ends either way.
+void HandOverScreenOutput() {
+  if (!ConsoleScreen.output.empty()) System->WriteTerminal(ConsoleScreen.output);
+  ConsoleScreen.output.clear();
+}
+
+}  // namespace
+
 void Fail(int error_number, Location location) {
   char report[40];
   FormatFailureReport(error_number, location, report);
+  HandOverScreenOutput();  // what was drawn before the failure stays on the screen, above it
   EndRun(error_number, report);
 }
 
@@ -30,10 +42,8 @@ void EndOnBreak() {
   InputQueue.clear();  // the keys before the break are discarded, as on the PC
   InputHead = 0;
   System->DiscardTerminalInput();
-  for (char c : std::string_view("^C\r\n")) ScreenWrite(uint8_t(c));
-  // A terminal that is gone by now changes nothing: the run ends either way.
-  if (!ConsoleScreen.output.empty()) System->WriteTerminal(ConsoleScreen.output);
-  ConsoleScreen.output.clear();
+  ScreenWriteText("^C\r\n");
+  HandOverScreenOutput();
   HandOverAppFileBuffer();
   EndRun(255, "");
 }

@@ -15,6 +15,5 @@ void SendOutputWithoutWatch() {
 }
 
 void RedrawConsole() {
-  ScreenRedraw();
-  SendOutputWithoutWatch();
+  ScreenRedraw();  // handed over before the wait that follows
 }

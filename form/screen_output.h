@@ -5,5 +5,6 @@
 // Ctrl-Break; ends the run when the terminal is gone (unless the run is ending already).
 void SendOutputWithoutWatch();
 
-// Draws the whole screen again, after the terminal was stopped and continued.
+// Draws the whole screen again, after the terminal was stopped and continued; the bytes go with
+// the next hand-over.
 void RedrawConsole();

@@ -1,7 +1,7 @@
 // Fuzzes key decoding and line entry: any bytes typed at a run of questions, read by both answer
 // readers. After every write the cursor must be on the screen and where a terminal puts it; after
-// every answer the line, the answer and the whole screen are checked against a terminal emulator
-// (libvterm) fed with the bytes the console sent.
+// every answer (and the hand-over of what it drew) the line, the answer and the whole screen are
+// checked against a terminal emulator (libvterm) fed with the bytes the console sent.
 //
 // Input: one mode byte, then the bytes typed.
 //   bits 0-2  the reader that takes the first answer (then the next ones in turn)
@@ -218,6 +218,8 @@ void AskOne(int reader) {
       break;
   }
   CheckLineBuffer();
+  // What the answer drew goes out with the next hand-over; the terminal matches the model there.
+  SendScreenOutput();
   CompareScreens();
 }
 

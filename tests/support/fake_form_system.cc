@@ -42,6 +42,7 @@ bool FakeFormSystem::WriteTerminal(std::string_view bytes) {
 
 int FakeFormSystem::ReadTerminal(uint8_t* bytes, int capacity, int timeout_ms) {
   read_timeouts.push_back(timeout_ms);
+  reads.push_back({timeout_ms, write_sizes.size()});
   if (interrupted) return kInputEnded;
   if (resume_pending) {
     resume_pending = false;

@@ -27,11 +27,18 @@ struct FakeFormSystem : FormSystem {
   int rows = 25;
   bool true_colour = false;
   bool without_colour = false;
-  bool cp437 = false;  // a board caller's terminal
+  bool cp437 = false;               // a board caller's terminal
   bool terminal_gone = false;       // writes fail
   std::string terminal_output;      // every byte written, in order
   std::vector<size_t> write_sizes;  // the size of each write
   bool input_discarded = false;
+  // Every read of the terminal: its time limit (0: a look at pending input) and how many writes
+  // had been made before it.
+  struct ReadCall {
+    int timeout_ms;
+    size_t writes_before;
+  };
+  std::vector<ReadCall> reads;
 
   // Scripted input. A blocking or timed read takes the next chunk; a pause makes a timed read
   // time out (a blocking read passes over it). A look at pending input without waiting sees only

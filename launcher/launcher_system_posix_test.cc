@@ -74,12 +74,73 @@ TEST(PosixLauncherSystem, AFileThatIsNoProgramStartsNothing) {
   std::string script = "#!/bin/sh\ntouch '" + marker + "'\n";
   WriteFile(work.path + "/not executable", script, 0644);
   WriteFile(work.path + "/no interpreter line", "touch '" + marker + "'\n", 0755);
-  for (std::string name : {"not executable", "no interpreter line", "missing"}) {
-    std::string path = work.path + "/" + name;
+  struct Case {
+    const char* name;
+    int error;
+  };
+  for (Case test : {Case{"not executable", EACCES}, Case{"no interpreter line", ENOEXEC},
+                    Case{"missing", ENOENT}}) {
+    std::string path = work.path + "/" + test.name;
     char* arguments[] = {path.data(), nullptr};
-    PosixLauncherSystem()->StartAndWait(path.c_str(), arguments);
-    EXPECT_FALSE(Exists(marker)) << name;
+    EXPECT_EQ(PosixLauncherSystem()->StartAndWait(path.c_str(), arguments), test.error)
+        << test.name;
+    EXPECT_FALSE(Exists(marker)) << test.name;
   }
+}
+
+TEST(PosixLauncherSystem, RenamesAndLinksNeverReplaceAnExistingName) {
+  TempDir work;
+  const std::string a = work.path + "/a", b = work.path + "/b", c = work.path + "/c";
+  WriteFile(a, "moved");
+  WriteFile(b, "kept");
+  LauncherSystem* system = PosixLauncherSystem();
+  int refused = system->RenameNoReplace(a.c_str(), b.c_str());
+  // A file system without RENAME_NOREPLACE says so; it must never replace.
+  EXPECT_TRUE(refused == EEXIST || refused == EINVAL || refused == EOPNOTSUPP) << refused;
+  EXPECT_EQ(system->Link(a.c_str(), b.c_str()), EEXIST);
+  EXPECT_EQ(ReadFile(b), "kept");
+  EXPECT_EQ(system->Link(a.c_str(), c.c_str()), 0);
+  EXPECT_EQ(system->Unlink(a.c_str()), 0);
+  EXPECT_EQ(system->Unlink(a.c_str()), ENOENT);
+  EXPECT_EQ(system->Rename(c.c_str(), a.c_str()), 0);
+  EXPECT_EQ(ListDirectory(work.path), (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(ReadFile(a), "moved");
+}
+
+TEST(PosixLauncherSystem, ReadsTheStartOfRegularFilesOnlyAndNeverWaits) {
+  TempDir work;
+  const std::string d = work.path + "/";
+  WriteFile(d + "program", "MZ\x90");
+  WriteFile(d + "empty", "");
+  ASSERT_EQ(mkdir((d + "directory").c_str(), 0755), 0);
+  ASSERT_EQ(mkfifo((d + "fifo").c_str(), 0644), 0);  // nobody writes: a blocking open would hang
+  struct Case {
+    const char* name;
+    long length;
+  };
+  char start[2];
+  for (Case test : {Case{"program", 2}, Case{"empty", 0}, Case{"directory", -1}, Case{"fifo", -1},
+                    Case{"missing", -1}}) {
+    EXPECT_EQ(PosixLauncherSystem()->ReadStart((d + test.name).c_str(), start, sizeof start),
+              test.length)
+        << test.name;
+  }
+  EXPECT_EQ(std::string(start, 2), "MZ");
+}
+
+TEST(PosixLauncherSystem, KnowsItsOwnProgramFileByAnyName) {
+  TempDir work;
+  char own[4096];
+  ssize_t length = readlink("/proc/self/exe", own, sizeof own - 1);
+  ASSERT_GT(length, 0);
+  own[length] = '\0';
+  ASSERT_EQ(symlink(own, (work.path + "/link").c_str()), 0);
+  WriteFile(work.path + "/copy", ReadFile(own), 0755);
+  LauncherSystem* system = PosixLauncherSystem();
+  EXPECT_TRUE(system->IsOwnProgram(own));
+  EXPECT_TRUE(system->IsOwnProgram((work.path + "/link").c_str()));
+  EXPECT_FALSE(system->IsOwnProgram((work.path + "/copy").c_str()));
+  EXPECT_FALSE(system->IsOwnProgram((work.path + "/missing").c_str()));
 }
 
 TEST(PosixLauncherSystem, TellsTheCurrentDirectoryWhenItFits) {

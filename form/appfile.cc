@@ -2,6 +2,7 @@
 // time it is full and once more at the close; every create, write and close is tested at once.
 #include "form/appfile.h"
 
+#include <cerrno>
 #include <cstring>
 
 #include "form/cp437.h"
@@ -66,11 +67,16 @@ std::string AppFileName() {
       name += char(character);
     }
   }
+  if (AppFile.number > 1) return name + "-qor" + std::to_string(AppFile.number) + ".APP";
   return name + "-qor.APP";
 }
 
 void OpenAppFile() {
-  int handle = System->CreateFile(AppFileName());
+  int handle = -EEXIST;
+  for (AppFile.number = 1; AppFile.number <= kMaxAppFileNumber; ++AppFile.number) {
+    handle = System->CreateFile(AppFileName());
+    if (handle != -EEXIST) break;
+  }
   if (handle < 0) FailOnFile(-handle, FileOperation::kOpen, kAtCreateAppFile);
   AppFile.open = true;
   AppFile.handle = handle;

@@ -12,10 +12,15 @@
 // alias, or a character that a file system reads as a separator or an end, becomes '_'.
 uint8_t AppFileNameCharacter(int position);
 
-// "Ze-qor.APP": the file name as the file system gets it, characters above 127 in UTF-8.
+// "Ze-qor.APP" ("Ze-qor2.APP" when AppFile.number is 2): the file name as the file system gets
+// it, characters above 127 in UTF-8.
 std::string AppFileName();
 
-// Creates or empties the file named from Alias in the current directory.
+// Names tried for a door's file, which is always created new: XY-qor.APP, XY-qor2.APP, ...
+inline constexpr int kMaxAppFileNumber = 9999;
+
+// Creates or empties the file named from Alias in the current directory. Where the system
+// creates files only new (a door, with callers at once), a name that is taken gives the next.
 void OpenAppFile();
 
 // The banner, the personal heading and the alias row.

@@ -115,6 +115,47 @@ TEST(ApplicationFile, TheNameComesFromTheFirstTwoAliasPositionsAndStaysInTheDire
   }
 }
 
+// Where files are created only new (a door with many callers), a taken name gives the next
+// numbered one, and the upload notice shows the name made; the other files stay as they were.
+TEST(ApplicationFile, ADoorTakesTheNextFreeNumberedName) {
+  struct Case {
+    std::vector<std::string> taken;
+    std::string made;
+  };
+  const std::vector<Case> cases = {
+      {{}, "Ze-qor.APP"},
+      {{"Ze-qor.APP"}, "Ze-qor2.APP"},
+      {{"Ze-qor.APP", "Ze-qor2.APP", "Ze-qor3.APP"}, "Ze-qor4.APP"},
+      {{"Ze-qor2.APP"}, "Ze-qor.APP"},
+      {{"Ze-qor.APP", "Ze-qor3.APP"}, "Ze-qor2.APP"},
+      {{"ze-qor.APP"}, "Ze-qor.APP"},  // another name where letter case counts
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.made);
+    FakeFormSystem fake;
+    fake.create_new = true;
+    for (const std::string& name : c.taken) fake.files[name] = {"another caller's", false};
+    fake.TypeLines(ShortApplicantLines("Zed"));
+    RunResult result = RunFormOnFake(fake);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(fake.created, std::vector<std::string>{c.made});
+    EXPECT_EQ(fake.files[c.made].bytes, ShortApplicantFile("Zed"));
+    for (const std::string& name : c.taken) EXPECT_EQ(fake.files[name].bytes, "another caller's");
+    EXPECT_EQ(ScreenRowTrimmed(11), "  ■ The name of the file is : " + c.made);
+  }
+  // Every name taken: the create fails as any other create does, and nothing is written.
+  FakeFormSystem full;
+  full.create_new = true;
+  full.files["Ze-qor.APP"] = {};
+  for (int n = 2; n <= kMaxAppFileNumber; ++n)
+    full.files["Ze-qor" + std::to_string(n) + ".APP"] = {};
+  full.TypeLines(ShortApplicantLines("Zed"));
+  RunResult result = RunFormOnFake(full);
+  EXPECT_EQ(result.status, 162);
+  EXPECT_EQ(result.report, RuntimeErrorReport(162, "0002:0010"));
+  EXPECT_TRUE(full.created.empty());
+}
+
 TEST(ApplicationFile, TheAliasRowHoldsTheWholeAliasUpToThirtyCharacters) {
   struct {
     std::string typed;

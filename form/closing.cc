@@ -106,6 +106,8 @@ void ShowUploadNotice() {
   std::string middle = "e name of the file is : ";
   middle += char(AppFileNameCharacter(0));
   middle += char(AppFileNameCharacter(1));
-  middle += "-qor.A";
+  middle += "-qor";
+  if (AppFile.number > 1) middle += std::to_string(AppFile.number);
+  middle += ".A";
   WriteShaded(" T", "h", middle, "P", "P");
 }

@@ -28,6 +28,7 @@ constexpr char kHelp[] =
     "  --charset cp437|utf8  the caller's character set; cp437 (the default with\n"
     "                        --stdio and --socket) also sends bright colours as bold\n"
     "  --size COLUMNSxROWS   the caller's screen size, such as 80x25\n"
+    "  --dir DIR             write the application file in DIR\n"
     "Arguments that do not begin with -- are ignored.\n"
     "\n"
     "Needs a UTF-8 terminal of at least 80x24. See qorapp(1).\n";

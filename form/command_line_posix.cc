@@ -5,6 +5,8 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cstring>
+
 int SendReply(const CommandLineReply& reply) {
   // A reader that went away (qorapp --help | head -1) gives EPIPE, not the end of the program.
   signal(SIGPIPE, SIG_IGN);
@@ -18,4 +20,11 @@ int SendReply(const CommandLineReply& reply) {
     left -= size_t(written);
   }
   return reply.status;
+}
+
+bool EnterDirectory(const std::string& directory) {
+  if (directory.empty() || chdir(directory.c_str()) == 0) return true;
+  const std::string line = "qorapp: --dir " + directory + ": " + std::strerror(errno) + "\n";
+  SendReply({2, 2, line});
+  return false;
 }

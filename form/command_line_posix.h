@@ -6,3 +6,7 @@
 // Writes the reply's text to its stream; gives its status, or 1 when the text could not be
 // written whole to standard output (a full disk, a closed pipe).
 int SendReply(const CommandLineReply& reply);
+
+// Makes the --dir directory the current one (nothing when it is ""); false, after one line on
+// standard error naming it and the cause, when it cannot be entered.
+bool EnterDirectory(const std::string& directory);

@@ -39,7 +39,7 @@ DoorOptionResult ReadDoorOption(int argc, const char* const* argv, int* index,
     options->link = LinkKind::kStdio;
     return DoorOptionResult::kTaken;
   }
-  if (name != "--socket" && name != "--charset" && name != "--size") {
+  if (name != "--socket" && name != "--charset" && name != "--size" && name != "--dir") {
     return DoorOptionResult::kNotDoorOption;
   }
   std::string_view value;
@@ -62,6 +62,9 @@ DoorOptionResult ReadDoorOption(int argc, const char* const* argv, int* index,
     } else {
       return DoorOptionResult::kBad;
     }
+  } else if (name == "--dir") {
+    if (value.empty()) return DoorOptionResult::kBad;
+    options->directory = value;
   } else if (!ParseSize(value, &options->columns, &options->rows)) {
     return DoorOptionResult::kBad;
   }

@@ -14,6 +14,7 @@ struct DoorOptions {
   Charset charset = Charset::kDefault;  // --charset
   int columns = 0;                      // --size COLUMNSxROWS; 0 when not given
   int rows = 0;
+  std::string directory;  // --dir: where the application file goes; "" for the current one
 };
 
 // Whether the wire is code page 437: as asked, else for a door (board software expects it).

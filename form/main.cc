@@ -12,6 +12,7 @@ int main(int argc, char** argv) {
   if (command_line.outcome != CommandLineOutcome::kRunForm) {
     return SendReply(ReplyTo(command_line, QOR_VERSION));
   }
+  if (!EnterDirectory(command_line.door.directory)) return 2;
   ResetRunState(PosixFormSystem(command_line.door));
   EndRun(RunForm(), "");
 }

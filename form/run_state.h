@@ -84,6 +84,7 @@ struct ApplicationFile {
   uint8_t buffer[kAppFileBufferSize];  // text not handed to the file system yet
   int buffered = 0;
   bool failed = false;  // after a file error nothing more is written
+  int number = 1;       // the name's number: 1 for XY-qor.APP, n for XY-qor<n>.APP
 };
 
 extern ApplicationFile AppFile;  // the application file and its write buffer

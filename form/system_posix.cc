@@ -362,7 +362,10 @@ struct PosixSystem final : FormSystem {
       // password) to a file outside the current directory; it fails as a path not found (3).
       fd =
           open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0600);
-      if (fd < 0) fd = errno == EEXIST ? OpenExistingAppFile(name.c_str()) : -errno;
+      // A door's file is always new: another caller's file of the name is never opened, and
+      // the form goes on to the next name.
+      bool door = options.link != LinkKind::kTerminal;
+      if (fd < 0) fd = errno == EEXIST && !door ? OpenExistingAppFile(name.c_str()) : -errno;
     }
     if (fd < 0) return fd;
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {

@@ -269,4 +269,61 @@ TEST(DoorSocket, AMegabyteAtOnceIsTakenAndTheRunGoesOn) {
   EXPECT_LT(call.caller.wire.size(), 64u * 1024) << "answers to the requests are bounded";
 }
 
+// Two callers whose aliases share their first two letters, at once and interleaved line by line,
+// in one --dir: each gets a file of its own, whole, exactly what a single run gives, and each
+// upload notice names the file made.
+TEST(DoorSocket, TwoCallersWithTheSameNameLettersAtOnceEachGetAWholeFile) {
+  DoorHost host;
+  ScopedDirectory files;
+  RawCaller zed, zeus;
+  DoorRun* forms[2] = {};
+  RawCaller* callers[2] = {&zed, &zeus};
+  for (int i = 0; i < 2; ++i) {
+    int form_end = -1;
+    ASSERT_TRUE(LoopbackPair(&callers[i]->fd, &form_end));
+    forms[i] = host.StartWithSocket(form_end, {"--socket", kSocketFd, "--dir", files.path});
+    close(form_end);
+    ASSERT_NE(forms[i], nullptr);
+  }
+  for (RawCaller* caller : callers) ASSERT_TRUE(caller->WaitForRow(8, "[Y/N] ? : "));
+  const std::vector<std::string> lines[2] = {ShortApplicantLines("Zed"),
+                                             ShortApplicantLines("Zeus")};
+  // Zed's alias first, so that Zed's file is made first.
+  ASSERT_TRUE(zed.Send(Keys({lines[0][0], lines[0][1]})));
+  ASSERT_TRUE(zed.WaitForRow(12, "Full Name : "));
+  ASSERT_TRUE(zeus.Send(Keys({lines[1][0], lines[1][1]})));
+  ASSERT_TRUE(zeus.WaitForRow(12, "Full Name : "));
+  for (size_t line = 2; line < lines[0].size(); ++line) {
+    for (int i = 0; i < 2; ++i) ASSERT_TRUE(callers[i]->Send(lines[i][line] + "\r"));
+  }
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_TRUE(callers[i]->WaitForClose(10s));
+    EXPECT_EQ(forms[i]->WaitForExit().status, 0);
+  }
+  EXPECT_EQ(ListDirectory(files.path), (std::vector<std::string>{"Ze-qor.APP", "Ze-qor2.APP"}));
+  EXPECT_EQ(EscapeBytes(ReadFileBytes(files.path + "/Ze-qor.APP")),
+            EscapeBytes(ShortApplicantFile("Zed")));
+  EXPECT_EQ(EscapeBytes(ReadFileBytes(files.path + "/Ze-qor2.APP")),
+            EscapeBytes(ShortApplicantFile("Zeus")));
+  EXPECT_TRUE(ScreenShows(zed.screen, "The name of the file is : Ze-qor.APP")) << zed.screen.Dump();
+  EXPECT_TRUE(ScreenShows(zeus.screen, "The name of the file is : Ze-qor2.APP"))
+      << zeus.screen.Dump();
+  EXPECT_TRUE(ListDirectory(host.directory()).empty()) << "nothing in the host's own directory";
+}
+
+TEST(DoorSocket, ADirectoryThatCannotBeEnteredIsNamedAndNothingStarts) {
+  DoorHost host;
+  int caller = -1, form_end = -1;
+  ASSERT_TRUE(LoopbackPair(&caller, &form_end));
+  DoorRun* form =
+      host.StartWithSocket(form_end, {"--socket", kSocketFd, "--dir", "/nonexistent/qor"});
+  close(form_end);
+  ASSERT_NE(form, nullptr);
+  EXPECT_EQ(form->WaitForExit().status, 2);
+  EXPECT_EQ(form->Stderr(), "qorapp: --dir /nonexistent/qor: No such file or directory\n");
+  char byte;
+  EXPECT_EQ(recv(caller, &byte, 1, 0), 0) << "nothing was sent to the caller";
+  close(caller);
+}
+
 }  // namespace

@@ -73,6 +73,7 @@ void FakeFormSystem::SleepUntil(int64_t nanoseconds) {
 
 int FakeFormSystem::CreateFile(const std::string& name) {
   if (create_errno != 0) return -create_errno;
+  if (create_new && files.count(name) != 0) return -EEXIST;
   files[name] = File{"", true};
   created.push_back(name);
   handles.push_back(name);

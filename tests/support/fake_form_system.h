@@ -76,6 +76,7 @@ struct FakeFormSystem : FormSystem {
   std::vector<std::string> created;  // names in the order created
   std::vector<int> file_write_sizes;
   int create_errno = 0;
+  bool create_new = false;  // files are created only new, as in a door: a taken name is EEXIST
   int close_errno = 0;
   int fail_write_number = -1;  // this write (counted from 0) fails...
   int fail_write_errno = 0;    // ...with this errno, or stores only half when 0

@@ -34,7 +34,9 @@ int FindIgnoringCase(const char* directory, const Lookup& lookup, char* found, s
   // The spelling chosen so far for each name; every match has its name's length.
   char best[kMaxLookupNames][kNameCapacity];
   bool have[kMaxLookupNames] = {};
-  char path[kFullNameCapacity];
+  // Each path tried is built in `found`, which holds the result only at the end: no buffer of a
+  // full name's size in this, the deepest frame of a search.
+  char* path = found;
   int error = System->OpenDirectory(*directory != '\0' ? directory : ".");
   if (error == ENOENT || error == ENOTDIR) return -1;
   if (error != 0) {
@@ -42,7 +44,7 @@ int FindIgnoringCase(const char* directory, const Lookup& lookup, char* found, s
     // be found there.
     for (int i = 0; i < lookup.count; ++i) {
       if (lookup.except != nullptr && strcmp(lookup.names[i], lookup.except) == 0) continue;
-      if (!JoinNames(path, sizeof path, directory, lookup.names[i]) || !Counts(lookup, path)) {
+      if (!JoinNames(path, capacity, directory, lookup.names[i]) || !Counts(lookup, path)) {
         continue;
       }
       return JoinNames(found, capacity, directory, lookup.names[i]) ? i : -1;
@@ -55,7 +57,7 @@ int FindIgnoringCase(const char* directory, const Lookup& lookup, char* found, s
       if (lookup.except != nullptr && strcmp(entry, lookup.except) == 0) continue;
       if (!IsBetterMatch(entry, have[i] ? best[i] : nullptr, lookup.names[i])) continue;
       if (strlen(entry) >= kNameCapacity) continue;
-      if (!JoinNames(path, sizeof path, directory, entry) || !Counts(lookup, path)) continue;
+      if (!JoinNames(path, capacity, directory, entry) || !Counts(lookup, path)) continue;
       strcpy(best[i], entry);
       have[i] = true;
     }

@@ -4,7 +4,6 @@
 // Only C headers: the programs may be built against another C library (launcher/CMakeLists.txt).
 #include <errno.h>
 #include <signal.h>
-#include <stdio.h>
 #include <string.h>
 #include <unistd.h>
 
@@ -34,9 +33,19 @@ bool AnswerHelpOrVersion(int argc, char** argv, const char* program, const char*
   if (wants_help) {
     written = WriteAll(help, strlen(help));
   } else {
+    // Joined by hand, not by snprintf: the formatter would be most of the programs' code.
     char line[128];
-    int length = snprintf(line, sizeof line, "%s (qor) %s\n", program, QOR_VERSION);
-    written = length > 0 && size_t(length) < sizeof line && WriteAll(line, size_t(length));
+    size_t length = 0;
+    written = true;
+    const char* const parts[] = {program, " (qor) ", QOR_VERSION, "\n"};
+    for (const char* part : parts) {
+      size_t part_length = strlen(part);
+      written = written && length + part_length < sizeof line;
+      if (!written) break;
+      memcpy(line + length, part, part_length);
+      length += part_length;
+    }
+    written = written && WriteAll(line, length);
   }
   *status = written ? 0 : 1;
   return true;

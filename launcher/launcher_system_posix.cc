@@ -1,4 +1,5 @@
-// The launcher's programs on POSIX: environ, getcwd, opendir/readdir, stat, open and read,
+// The launcher's programs on POSIX: environ, getcwd, getdents64 (opendir/readdir elsewhere), stat,
+// open and read,
 // renameat2, link, unlink and rename, posix_spawn and waitpid, execv, and writev. No program is
 // ever started through a shell.
 #include "launcher/launcher_system_posix.h"
@@ -8,7 +9,9 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <stdint.h>
 #include <stdio.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/uio.h>
@@ -18,6 +21,67 @@
 extern char** environ;
 
 namespace {
+
+#if defined(__linux__) && defined(SYS_getdents64)
+// Directories are listed with getdents64 into a buffer of the launcher's own: opendir would bring
+// the C library's allocator (its code and a heap page) into qorrun, which stays resident while
+// QORPLY runs. One listing at a time, as the seam allows.
+struct Listing {
+  int fd = -1;
+  alignas(8) char buffer[2048];
+  long used = 0;  // bytes of entries in buffer
+  long next = 0;  // offset of the next entry
+};
+Listing TheListing;
+
+int OpenListing(const char* path) {
+  TheListing.fd = open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  TheListing.used = TheListing.next = 0;
+  return TheListing.fd >= 0 ? 0 : errno;
+}
+
+// The name of the next entry, or nullptr at the end (or on an error, which ends the listing).
+const char* NextListed() {
+  Listing& l = TheListing;
+  if (l.fd < 0) return nullptr;
+  if (l.next >= l.used) {
+    do {
+      l.used = syscall(SYS_getdents64, l.fd, l.buffer, sizeof l.buffer);
+    } while (l.used < 0 && errno == EINTR);
+    l.next = 0;
+    if (l.used <= 0) return nullptr;
+  }
+  // struct linux_dirent64: inode (8 bytes), offset (8), record length (2), type (1), the name.
+  const char* entry = l.buffer + l.next;
+  uint16_t length;
+  memcpy(&length, entry + 16, sizeof length);
+  l.next += length;
+  return entry + 19;
+}
+
+void CloseListing() {
+  if (TheListing.fd >= 0) close(TheListing.fd);
+  TheListing.fd = -1;
+}
+#else
+DIR* TheListing = nullptr;
+
+int OpenListing(const char* path) {
+  TheListing = opendir(path);
+  return TheListing != nullptr ? 0 : errno;
+}
+
+const char* NextListed() {
+  if (TheListing == nullptr) return nullptr;
+  struct dirent* entry = readdir(TheListing);
+  return entry != nullptr ? entry->d_name : nullptr;
+}
+
+void CloseListing() {
+  if (TheListing != nullptr) closedir(TheListing);
+  TheListing = nullptr;
+}
+#endif
 
 // Set by HoldSignals. The signals that a started program gets back with default handling
 // (SIGINT, SIGQUIT, SIGPIPE), and the signal mask it starts with: the launcher's own at start.
@@ -60,8 +124,6 @@ void WriteParts(int fd, const char* const* parts, int count) {
 }
 
 struct PosixSystem final : LauncherSystem {
-  DIR* listing = nullptr;  // the directory being listed, if any
-
   char* const* Environment() override {
     static char* const kEmpty[] = {nullptr};
     return environ != nullptr ? environ : kEmpty;
@@ -71,21 +133,11 @@ struct PosixSystem final : LauncherSystem {
     return getcwd(buffer, capacity) != nullptr;
   }
 
-  int OpenDirectory(const char* path) override {
-    listing = opendir(path);
-    return listing != nullptr ? 0 : errno;
-  }
+  int OpenDirectory(const char* path) override { return OpenListing(path); }
 
-  const char* NextDirectoryEntry() override {
-    if (listing == nullptr) return nullptr;
-    struct dirent* entry = readdir(listing);
-    return entry != nullptr ? entry->d_name : nullptr;
-  }
+  const char* NextDirectoryEntry() override { return NextListed(); }
 
-  void CloseDirectory() override {
-    if (listing != nullptr) closedir(listing);
-    listing = nullptr;
-  }
+  void CloseDirectory() override { CloseListing(); }
 
   bool IsRegularFile(const char* path) override {
     struct stat status;

@@ -86,6 +86,20 @@ bool RunBatchFile(const char* path, const char* argument_text) {
   return error == 0;
 }
 
+// Runs a DOS program in DOSBox. A frame of its own, so that the name of DOSBox takes no room on
+// the stack under a program of this system while it runs.
+[[gnu::noinline]] bool RunDosProgram(const char* path, bool in_current_directory,
+                                     const char* argument_text) {
+  char dosbox[kFullNameCapacity];
+  if (!FindDosBox(dosbox, sizeof dosbox)) {
+    Complain(path, " is a DOS program: install DOSBox (Debian package dosbox) to run it");
+    return false;
+  }
+  int error = RunInDosBox(dosbox, path, in_current_directory, argument_text);
+  if (error != 0) ComplainCannotStart(dosbox, error);
+  return error == 0;
+}
+
 // Runs a .COM or .EXE file: a program of this system directly, a DOS program in DOSBox.
 bool RunProgramFile(const char* path, bool is_com, bool in_current_directory,
                     const char* argument_text) {
@@ -93,16 +107,7 @@ bool RunProgramFile(const char* path, bool is_com, bool in_current_directory,
     Complain(path, " is qorrun itself, not QORPLY");
     return false;
   }
-  if (IsDosProgram(path, is_com)) {
-    char dosbox[kFullNameCapacity];
-    if (!FindDosBox(dosbox, sizeof dosbox)) {
-      Complain(path, " is a DOS program: install DOSBox (Debian package dosbox) to run it");
-      return false;
-    }
-    int error = RunInDosBox(dosbox, path, in_current_directory, argument_text);
-    if (error != 0) ComplainCannotStart(dosbox, error);
-    return error == 0;
-  }
+  if (IsDosProgram(path, is_com)) return RunDosProgram(path, in_current_directory, argument_text);
   CommandTail tail;
   AddTailWords(&tail, argument_text);  // the list's own short text always fits
   int error = LaunchProgram(path, tail);
@@ -193,8 +198,10 @@ int CommandList() {
 
   bool ran = RunProgram("QORPLY", " qordisk.dat");
 
-  CommandTail rename_back;
-  AddTailWords(&rename_back, "/C RENAME qorply.exe qorply.dat");
-  RunWithInterpreter(rename_back);
+  // The same tail again, emptied, so that the list holds only one on the stack.
+  rename.length = 0;
+  rename.count = 0;
+  AddTailWords(&rename, "/C RENAME qorply.exe qorply.dat");
+  RunWithInterpreter(rename);
   return ran ? 0 : 1;
 }

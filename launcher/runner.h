@@ -11,9 +11,10 @@
 inline constexpr int kMaxTailWords = 32;
 inline constexpr size_t kTailCapacity = kFullNameCapacity + 256;
 struct CommandTail {
-  char text[kTailCapacity];  // the words one after another, each ended by a zero byte
+  // The counts come first: a short tail then touches only the first page of the stack it takes.
   size_t length = 0;         // bytes of text in use
   int count = 0;             // number of words
+  char text[kTailCapacity];  // the words one after another, each ended by a zero byte
 };
 
 // Adds one word, unchanged; false (and the tail as it was) when it does not fit.

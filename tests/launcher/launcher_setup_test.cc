@@ -159,6 +159,26 @@ TEST_F(LauncherSetUp, BatchFilesThatCannotRunAndOneNamedLikeAnOption) {
   EXPECT_EQ(ReadFile(In("ran-plus.txt")), "ran qordisk.dat\n");
 }
 
+// A current directory whose full name is longer than a path may be (PATH_MAX): the launcher
+// cannot tell it, yet searches it, and starts QORPLY by a path relative to it. The directories
+// are made, entered and removed by steps, as a user reaches them: no call is given the whole.
+TEST_F(LauncherSetUp, ACurrentDirectoryBeyondTheLengthOfAPath) {
+  const std::string part(200, 'd');
+  std::string walk;
+  for (int i = 0; i < 22; ++i) walk += "mkdir " + part + " && cd " + part + " && ";  // 4,422 bytes
+  const std::string script =
+      walk + "printf '#!/bin/sh\\necho \"ran $0 $*\" > ran.txt\\n' > qorply.dat && " +
+      "chmod +x qorply.dat && { " + qorrun + "; echo \"status $?\"; ls; cat ran.txt; " +
+      "cd \"$0\" && rm -rf " + part + "; }";
+  // bash: its cd goes by the relative name, where dash's joins the whole long path.
+  ChildResult result =
+      Run({"/bin/bash", "-c", script, work.path}, {"COMSPEC=" + qorcmd, "PATH=/usr/bin:/bin"});
+  EXPECT_TRUE(result.ExitedWith(0)) << result.wait_status << " " << result.errors;
+  EXPECT_EQ(result.output, "status 0\nqorply.dat\nran.txt\nran ./qorply.exe qordisk.dat\n");
+  EXPECT_EQ(result.errors, "");
+  EXPECT_EQ(ListDirectory(work.path), Names{});
+}
+
 // ---- A DOS QORPLY
 
 // A .COM program: creates TAIL.TXT and writes its command tail (the count at 80h, the text at

@@ -61,13 +61,13 @@ FormRun RunForm(PtyOptions options, const std::string& keys) {
   if (!session.WaitForText(8, "[Y/N] ? : ")) {
     run.end = session.WaitForExit();
     run.screen = "no opening question:\n" + session.Describe();
-    run.stdout_bytes = ReadFileBytes(options.stdout_path);
+    run.stdout_bytes = ReadFile(options.stdout_path);
     return run;
   }
   session.Type(keys);
   run.end = session.WaitForExit(20s);
   run.screen = session.Describe();
-  run.stdout_bytes = ReadFileBytes(options.stdout_path);
+  run.stdout_bytes = ReadFile(options.stdout_path);
   return run;
 }
 
@@ -83,7 +83,7 @@ TEST(ApplicationFileOnDisk, AWholeRunWritesTheExpectedBytesWithMode0600) {
   ASSERT_EQ(run.end.status, 0) << Describe(run.end) << "\n" << run.screen;
   EXPECT_EQ(run.stdout_bytes, "");
   EXPECT_EQ(ListDirectory(dir.path), std::vector<std::string>{"Ze-qor.APP"});
-  EXPECT_EQ(EscapeBytes(ReadFileBytes(dir / "Ze-qor.APP")), EscapeBytes(YesApplicantFile()));
+  EXPECT_EQ(EscapeBytes(ReadFile(dir / "Ze-qor.APP")), EscapeBytes(YesApplicantFile()));
   EXPECT_EQ(ModeOf(dir / "Ze-qor.APP"), 0600);
 }
 
@@ -94,13 +94,13 @@ TEST(ApplicationFileOnDisk, ASecondRunEmptiesAndRewritesTheFile) {
   chmod((dir / "Ze-qor.APP").c_str(), 0644);
   FormRun first = RunFormIn(dir.path, kYesKeys);
   ASSERT_EQ(first.end.status, 0) << Describe(first.end) << "\n" << first.screen;
-  EXPECT_EQ(ReadFileBytes(dir / "Ze-qor.APP"), YesApplicantFile());
+  EXPECT_EQ(ReadFile(dir / "Ze-qor.APP"), YesApplicantFile());
   EXPECT_EQ(ModeOf(dir / "Ze-qor.APP"), 0600);
 
   FormRun second = RunFormIn(dir.path, Keys(ShortApplicantLines("Zebra")));
   ASSERT_EQ(second.end.status, 0) << Describe(second.end) << "\n" << second.screen;
   EXPECT_EQ(ListDirectory(dir.path), std::vector<std::string>{"Ze-qor.APP"});
-  EXPECT_EQ(EscapeBytes(ReadFileBytes(dir / "Ze-qor.APP")),
+  EXPECT_EQ(EscapeBytes(ReadFile(dir / "Ze-qor.APP")),
             EscapeBytes(ShortApplicantFile("Zebra")));
   EXPECT_LT(ShortApplicantFile("Zebra").size(), YesApplicantFile().size());
 }
@@ -115,7 +115,7 @@ TEST(ApplicationFileOnDisk, ADeclineLeavesTheDirectoryUntouched) {
     ASSERT_EQ(run.end.status, 0) << Describe(run.end) << "\n" << run.screen;
     EXPECT_EQ(run.stdout_bytes, "");
     EXPECT_EQ(ListDirectory(dir.path), std::vector<std::string>{"Ze-qor.APP"});
-    EXPECT_EQ(ReadFileBytes(dir / "Ze-qor.APP"), "an older application\r\n");
+    EXPECT_EQ(ReadFile(dir / "Ze-qor.APP"), "an older application\r\n");
     EXPECT_EQ(ModeOf(dir / "Ze-qor.APP"), 0644);
   }
 }
@@ -145,7 +145,7 @@ TEST_P(ShortAndSeparatorAliases, NameAFileInTheDirectory) {
   std::sort(names.begin(), names.end());
   EXPECT_EQ(ListDirectory(dir.path), names);
   EXPECT_EQ(ListDirectory(dir / "a"), std::vector<std::string>{});
-  EXPECT_EQ(ReadFileBytes(dir / alias.name), ShortApplicantFile(alias.stored));
+  EXPECT_EQ(ReadFile(dir / alias.name), ShortApplicantFile(alias.stored));
   EXPECT_NE(run.screen.find("The name of the file is : " + alias.name), std::string::npos)
       << run.screen;
 }
@@ -184,7 +184,7 @@ TEST(ApplicationFileFaults, ASymbolicLinkOfTheNameEndsTheRunWith3AndIsNotFollowe
   FormRun run = RunFormIn(dir.path, kYesKeys);
   EXPECT_EQ(run.end.status, 3) << Describe(run.end) << "\n" << run.screen;
   EXPECT_EQ(run.stdout_bytes, RuntimeErrorReport(3, "0002:0010"));
-  EXPECT_EQ(ReadFileBytes(elsewhere / "target"), "untouched");
+  EXPECT_EQ(ReadFile(elsewhere / "target"), "untouched");
 }
 
 // Runs `command` through the shell; true when it exits with 0.
@@ -206,7 +206,7 @@ TEST(ApplicationFileFaults, AReadOnlyFileOfTheNameEndsTheRunWith5AndStaysAsItWas
     TemporaryDirectory bin;
     chmod(bin.path.c_str(), 0755);
     const std::string program = bin / "qorapp";
-    WriteFileBytes(program, ReadFileBytes(QORAPP_PATH));
+    WriteFileBytes(program, ReadFile(QORAPP_PATH));
     chmod(program.c_str(), 0755);
     PtyOptions options;
     options.directory = dir.path;
@@ -220,7 +220,7 @@ TEST(ApplicationFileFaults, AReadOnlyFileOfTheNameEndsTheRunWith5AndStaysAsItWas
     EXPECT_EQ(run.end.status, 5) << Describe(run.end) << "\n" << run.screen;
     EXPECT_EQ(run.stdout_bytes, RuntimeErrorReport(5, "0002:0010"));
     EXPECT_EQ(ListDirectory(dir.path), std::vector<std::string>{"Ze-qor.APP"});
-    EXPECT_EQ(ReadFileBytes(dir / "Ze-qor.APP"), old_text);
+    EXPECT_EQ(ReadFile(dir / "Ze-qor.APP"), old_text);
     EXPECT_EQ(ModeOf(dir / "Ze-qor.APP"), 0644);
   }
   // As root, with the file made immutable (ext4 and the like).
@@ -234,7 +234,7 @@ TEST(ApplicationFileFaults, AReadOnlyFileOfTheNameEndsTheRunWith5AndStaysAsItWas
     ShellSucceeds("chattr -i '" + (dir / "Ze-qor.APP") + "'");
     EXPECT_EQ(run.end.status, 5) << Describe(run.end) << "\n" << run.screen;
     EXPECT_EQ(run.stdout_bytes, RuntimeErrorReport(5, "0002:0010"));
-    EXPECT_EQ(ReadFileBytes(dir / "Ze-qor.APP"), old_text);
+    EXPECT_EQ(ReadFile(dir / "Ze-qor.APP"), old_text);
   }
 }
 
@@ -250,7 +250,7 @@ TEST(ApplicationFileFaults, AFullDiskEndsTheRunWith101AndKeepsWhatTheDiskTook) {
     FormRun run = RunForm(options, kYesKeys);
     EXPECT_EQ(run.end.status, 101) << Describe(run.end) << "\n" << run.screen;
     EXPECT_EQ(run.stdout_bytes, RuntimeErrorReport(101, "0002:0020"));
-    EXPECT_EQ(EscapeBytes(ReadFileBytes(dir / "Ze-qor.APP")),
+    EXPECT_EQ(EscapeBytes(ReadFile(dir / "Ze-qor.APP")),
               EscapeBytes(YesApplicantFile().substr(0, size_t(limit))));
     EXPECT_EQ(run.screen.find("Coded By"), std::string::npos) << "no credits after a failure";
   }
@@ -312,7 +312,7 @@ TEST_P(InjectedFaults, EndTheRunWithTheirNumberAndTheFileAsFarAsItWasWritten) {
   FormRun run = RunForm(options, kYesKeys);
   EXPECT_EQ(run.end.status, fault.number) << Describe(run.end) << "\n" << run.screen;
   EXPECT_EQ(run.stdout_bytes, RuntimeErrorReport(fault.number, fault.location));
-  EXPECT_EQ(EscapeBytes(ReadFileBytes(dir / "Ze-qor.APP")),
+  EXPECT_EQ(EscapeBytes(ReadFile(dir / "Ze-qor.APP")),
             EscapeBytes(YesApplicantFile().substr(0, fault.kept)));
 }
 

@@ -107,7 +107,7 @@ TEST(ClosingEndToEnd, AnApplicantEndsWithTheNoticeAndTheNameOfTheFileOnDisk) {
     EXPECT_EQ(end.status, 0) << Describe(end) << "\n" << session.Describe();
     ExpectApplicantEnd(session, "ze");
     EXPECT_EQ(ListDirectory(session.directory()), std::vector<std::string>{"ze-qor.APP"});
-    std::string file = ReadFileBytes(session.directory() + "/ze-qor.APP");
+    std::string file = ReadFile(session.directory() + "/ze-qor.APP");
     EXPECT_EQ(file.substr(0, 2), "\r\n");
     EXPECT_NE(file.find("Alias : ze\r\n"), std::string::npos);
     EXPECT_EQ(file.substr(file.size() - 31), "Cracking / Scanning : Nope!\r\n\r\n");

@@ -57,15 +57,15 @@ Detached RunDetached(const std::vector<std::string>& arguments, const std::strin
   if (pid > 0 && waitpid(pid, &wait_status, 0) == pid && WIFEXITED(wait_status)) {
     result.status = WEXITSTATUS(wait_status);
   }
-  if (own_stdout) result.out = ReadFileBytes(stdout_path);
-  result.err = ReadFileBytes(err_path);
+  if (own_stdout) result.out = ReadFile(stdout_path);
+  result.err = ReadFile(err_path);
   return result;
 }
 
 TEST(CommandLineRun, HelpAndVersionNeedNoTerminalAndTouchNoFile) {
   for (const char* option : {"--help", "--version"}) {
     SCOPED_TRACE(option);
-    ScopedDirectory work, scratch;
+    TempDir work, scratch;
     const Detached run = RunDetached({option}, work.path, scratch.path);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.err, "");
@@ -83,7 +83,7 @@ TEST(CommandLineRun, AnUnknownOptionIsRefusedBeforeTheTerminalIsOpened) {
   for (const std::vector<std::string>& arguments :
        {std::vector<std::string>{"--nonsense"}, {"--help", "--nonsense"}, {"word", "--Version"}}) {
     SCOPED_TRACE(arguments.back());
-    ScopedDirectory work, scratch;
+    TempDir work, scratch;
     const Detached run = RunDetached(arguments, work.path, scratch.path);
     // Opening the terminal would have failed with 152 here.
     EXPECT_EQ(run.status, 2);
@@ -99,7 +99,7 @@ TEST(CommandLineRun, OtherArgumentsStillRunTheForm) {
   for (const std::vector<std::string>& arguments :
        {std::vector<std::string>{}, {"-h"}, {"help"}, {"/?"}, {"--", "--help"}}) {
     SCOPED_TRACE(arguments.empty() ? "(none)" : arguments.back());
-    ScopedDirectory work, scratch;
+    TempDir work, scratch;
     const Detached run = RunDetached(arguments, work.path, scratch.path);
     // The form started: it tried to open the terminal, which this session does not have.
     EXPECT_EQ(run.status, 152);
@@ -109,7 +109,7 @@ TEST(CommandLineRun, OtherArgumentsStillRunTheForm) {
 }
 
 TEST(CommandLineRun, AReplyThatCannotBeWrittenEndsWithStatusOne) {
-  ScopedDirectory work, scratch;
+  TempDir work, scratch;
   for (const char* option : {"--help", "--version"}) {
     SCOPED_TRACE(option);
     EXPECT_EQ(RunDetached({option}, work.path, scratch.path, "/dev/full").status, 1);

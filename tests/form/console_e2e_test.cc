@@ -317,7 +317,7 @@ TEST(ConsoleEndToEnd, HangupEndsWith255) {
 }
 
 TEST(ConsoleEndToEnd, RedirectedStandardInputAndOutputKeepTheDialogueOnTheTerminal) {
-  ScopedDirectory elsewhere;
+  TempDir elsewhere;
   std::string out_path = elsewhere.path + "/out.txt";
   {
     PtySession session;
@@ -328,12 +328,12 @@ TEST(ConsoleEndToEnd, RedirectedStandardInputAndOutputKeepTheDialogueOnTheTermin
     EXPECT_TRUE(session.screen().RowContains(3, kCreditLine)) << session.Describe();
     ExpectTerminalGivenBack(session);
   }
-  EXPECT_TRUE(FileExists(out_path));
-  EXPECT_EQ(ReadFileBytes(out_path), "");
+  EXPECT_TRUE(Exists(out_path));
+  EXPECT_EQ(ReadFile(out_path), "");
 }
 
 TEST(ConsoleEndToEnd, NoControllingTerminalGivesError152) {
-  ScopedDirectory directory;
+  TempDir directory;
   std::string out;
   ExitResult end = RunWithoutTerminal(PtyOptions{.directory = directory.path}, &out);
   EXPECT_EQ(end.status, 152) << Describe(end);
@@ -385,7 +385,7 @@ TEST(ConsoleEndToEnd, FailureReportAtTheCursorOrInTheRedirectedOutput) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.fault);
-    ScopedDirectory directory, elsewhere;
+    TempDir directory, elsewhere;
     if (c.directory_in_the_way) {
       ASSERT_TRUE(std::filesystem::create_directory(directory.path + "/Ze-qor.APP"));
     }
@@ -402,7 +402,7 @@ TEST(ConsoleEndToEnd, FailureReportAtTheCursorOrInTheRedirectedOutput) {
       EXPECT_EQ(end.status, c.status) << Describe(end) << "\n" << session.Describe();
       EXPECT_TRUE(RowsAre(session.screen(), 10, c.expected));
       if (c.redirected) {
-        EXPECT_EQ(ReadFileBytes(out_path), std::string(c.report) + "\r\n");
+        EXPECT_EQ(ReadFile(out_path), std::string(c.report) + "\r\n");
       } else {
         // Written after the closing sequence, and before the terminal's own output processing
         // is back, so its CR LF arrives as it is.
@@ -451,7 +451,7 @@ TEST(ConsoleEndToEnd, ApplicantReachesTheFullNameQuestion) {
   // Ctrl-Break here leaves the file as far as it was written.
   ASSERT_TRUE(session.Type("\x1c"));
   EXPECT_EQ(session.WaitForExit(kRunEnd).status, 255);
-  EXPECT_NE(ReadFileBytes(session.directory() + "/Ze-qor.APP").find("Zed"), std::string::npos);
+  EXPECT_NE(ReadFile(session.directory() + "/Ze-qor.APP").find("Zed"), std::string::npos);
   ExpectTerminalGivenBack(session);
 }
 

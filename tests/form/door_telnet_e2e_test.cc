@@ -57,7 +57,7 @@ TEST(DoorTelnet, AWholeApplicantThroughTheTelnetClientWritesTheExpectedFile) {
       << call.caller.Describe();
   ExitResult end = call.form->WaitForExit(10s);
   EXPECT_EQ(end.status, 0) << Describe(end) << "\n" << call.caller.Describe();
-  EXPECT_EQ(EscapeBytes(ReadFileBytes(call.host.directory() + "/Ze-qor.APP")),
+  EXPECT_EQ(EscapeBytes(ReadFile(call.host.directory() + "/Ze-qor.APP")),
             EscapeBytes(YesApplicantFile()));
   EXPECT_EQ(call.form->Stdout(), "");
 }

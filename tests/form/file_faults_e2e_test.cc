@@ -90,7 +90,7 @@ TEST_P(DiskFullAtEveryBoundary, EndsWith101AndKeepsWhatTheDiskTook) {
   EXPECT_EQ(session.output().find("Coded By"), std::string::npos) << "the credits were shown";
 
   std::string expected = WholeFile().substr(0, size_t(limit.boundary + limit.past));
-  std::string file = ReadFileBytes(session.directory() + "/" + kDialogueFileName);
+  std::string file = ReadFile(session.directory() + "/" + kDialogueFileName);
   EXPECT_EQ(EscapeBytes(file), EscapeBytes(expected));
 }
 
@@ -114,7 +114,7 @@ TEST(DiskFullAtEveryBoundary, ALimitAtTheFilesOwnSizeLetsTheRunFinish) {
   }
   ExitResult end = session.WaitForExit(std::chrono::milliseconds(10000));
   EXPECT_EQ(end.status, 0) << Describe(end) << "\n" << session.Describe();
-  EXPECT_EQ(EscapeBytes(ReadFileBytes(session.directory() + "/" + kDialogueFileName)),
+  EXPECT_EQ(EscapeBytes(ReadFile(session.directory() + "/" + kDialogueFileName)),
             EscapeBytes(WholeFile()));
 }
 

@@ -29,7 +29,7 @@ using Clock = std::chrono::steady_clock;
 const char kName[] = "Ze-qor.APP";
 const std::string kOldText = "an older application\r\n";
 
-std::string In(const ScopedDirectory& dir, const std::string& name) {
+std::string In(const TempDir& dir, const std::string& name) {
   return dir.path + "/" + name;
 }
 
@@ -65,7 +65,7 @@ struct AliasRun {
 
 AliasRun RunUpToTheFile(const std::string& directory, const std::string& alias,
                         milliseconds timeout = milliseconds(3000)) {
-  ScopedDirectory out;
+  TempDir out;
   PtyOptions options;
   options.directory = directory;
   options.stdout_path = In(out, "stdout");
@@ -81,7 +81,7 @@ AliasRun RunUpToTheFile(const std::string& directory, const std::string& alias,
   session.Type(alias + "\r");
   run.end = session.WaitForExit(timeout);
   run.after_alias = std::chrono::duration_cast<milliseconds>(Clock::now() - typed);
-  run.report = ReadFileBytes(options.stdout_path);
+  run.report = ReadFile(options.stdout_path);
   run.screen = session.Describe();
   return run;
 }
@@ -111,7 +111,7 @@ class NotARegularFile : public testing::TestWithParam<NotAFile> {};
 // A FIFO would block the open until a reader comes; a socket or a device is no file at all.
 TEST_P(NotARegularFile, EndsTheRunAtOnceWith5AndIsLeftAlone) {
   const NotAFile& kind = GetParam();
-  ScopedDirectory dir;
+  TempDir dir;
   if (!kind.make(In(dir, kName))) GTEST_SKIP() << "cannot make a " << kind.label << " here";
   AliasRun run = RunUpToTheFile(dir.path, "Zed");
   ExpectRefused(run);
@@ -154,7 +154,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ApplicationFileRefused, AFilePlantedByAnotherUserIsLeftTheirs) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to plant a file as another user";
-  ScopedDirectory dir;
+  TempDir dir;
   chmod(dir.path.c_str(), 0777);
   // The planter makes the file readable and writable by everyone, to read the password later.
   if (!ShellSucceeds("cd '" + dir.path +
@@ -167,27 +167,27 @@ TEST(ApplicationFileRefused, AFilePlantedByAnotherUserIsLeftTheirs) {
   Stat after = StatOf(In(dir, kName));
   EXPECT_EQ(after.owner, uid_t(65534));
   EXPECT_EQ(after.mode & 07777, mode_t(0666));
-  EXPECT_EQ(ReadFileBytes(In(dir, kName)), "planted");
+  EXPECT_EQ(ReadFile(In(dir, kName)), "planted");
 }
 
 TEST(ApplicationFileRefused, AHardLinkOfTheNameLeavesTheOtherFileAsItWas) {
-  ScopedDirectory dir;
+  TempDir dir;
   WriteFileBytes(In(dir, "other"), kOldText);
   chmod(In(dir, "other").c_str(), 0644);
   ASSERT_EQ(link(In(dir, "other").c_str(), In(dir, kName).c_str()), 0);
   ExpectRefused(RunUpToTheFile(dir.path, "Zed"));
-  EXPECT_EQ(ReadFileBytes(In(dir, "other")), kOldText);
+  EXPECT_EQ(ReadFile(In(dir, "other")), kOldText);
   EXPECT_EQ(StatOf(In(dir, "other")).mode & 07777, mode_t(0644));
   EXPECT_EQ(StatOf(In(dir, "other")).links, nlink_t(2));
 }
 
 // Root may write to any file; the form must still keep to the owner's permission.
 TEST(ApplicationFileRefused, AReadOnlyFileIsLeftAsItWasEvenForRoot) {
-  ScopedDirectory dir;
+  TempDir dir;
   WriteFileBytes(In(dir, kName), kOldText);
   chmod(In(dir, kName).c_str(), 0444);
   ExpectRefused(RunUpToTheFile(dir.path, "Zed"));
-  EXPECT_EQ(ReadFileBytes(In(dir, kName)), kOldText);
+  EXPECT_EQ(ReadFile(In(dir, kName)), kOldText);
   EXPECT_EQ(StatOf(In(dir, kName)).mode & 07777, mode_t(0444));
 }
 
@@ -196,7 +196,7 @@ TEST(ApplicationFileRefused, AReadOnlyFileIsLeftAsItWasEvenForRoot) {
 // Zed and Zeus name one file. The second run finds it held by the first and ends; the first
 // goes on to a whole, unmixed application.
 TEST(ApplicationFileRefused, ASecondRunAtOnceLeavesTheFirstRunsFileWhole) {
-  ScopedDirectory dir;
+  TempDir dir;
   const std::vector<std::string>& lines = YesApplicantLines();
   ASSERT_EQ(lines[1], "Zed");
   PtySession first;
@@ -214,7 +214,7 @@ TEST(ApplicationFileRefused, ASecondRunAtOnceLeavesTheFirstRunsFileWhole) {
   ExitResult end = first.WaitForExit(milliseconds(20000));
   EXPECT_EQ(end.status, 0) << Describe(end) << "\n" << first.Describe();
   EXPECT_EQ(ListDirectory(dir.path), std::vector<std::string>{kName});
-  EXPECT_EQ(EscapeBytes(ReadFileBytes(In(dir, kName))), EscapeBytes(YesApplicantFile()));
+  EXPECT_EQ(EscapeBytes(ReadFile(In(dir, kName))), EscapeBytes(YesApplicantFile()));
 }
 
 // ------------------------------------------------------------ a signal during the open
@@ -224,8 +224,8 @@ TEST(ApplicationFileRefused, ASecondRunAtOnceLeavesTheFirstRunsFileWhole) {
 // failure, so 255 and no report.
 TEST(ApplicationFileRefused, ASignalDuringTheOpenEndsWith255AndNoReport) {
   if (!ShellSucceeds("strace -o /dev/null true")) GTEST_SKIP() << "strace cannot trace here";
-  ScopedDirectory dir;
-  ScopedDirectory out;
+  TempDir dir;
+  TempDir out;
   PtyOptions options;
   options.directory = dir.path;
   options.stdout_path = In(out, "stdout");
@@ -240,7 +240,7 @@ TEST(ApplicationFileRefused, ASignalDuringTheOpenEndsWith255AndNoReport) {
   ASSERT_TRUE(session.Type("y\r"));
   ASSERT_TRUE(session.WaitForText(10, "Alias : ")) << session.Describe();
   // The form itself is the traced child of strace.
-  std::string children = ReadFileBytes("/proc/" + std::to_string(session.pid()) + "/task/" +
+  std::string children = ReadFile("/proc/" + std::to_string(session.pid()) + "/task/" +
                                        std::to_string(session.pid()) + "/children");
   pid_t form = pid_t(std::atoi(children.c_str()));
   ASSERT_GT(form, 0) << "no traced child of strace";
@@ -249,7 +249,7 @@ TEST(ApplicationFileRefused, ASignalDuringTheOpenEndsWith255AndNoReport) {
   kill(form, SIGTERM);
   ExitResult end = session.WaitForExit(milliseconds(5000));
   EXPECT_EQ(end.status, 255) << Describe(end) << "\n" << session.Describe();
-  EXPECT_EQ(ReadFileBytes(options.stdout_path), "");
+  EXPECT_EQ(ReadFile(options.stdout_path), "");
   EXPECT_TRUE(SameSettings(session.settings_before(), session.settings_after()));
 }
 

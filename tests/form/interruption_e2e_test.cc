@@ -104,7 +104,7 @@ TEST_P(InterruptionAtEveryStep, EndsWith255AndKeepsEveryAnswerGivenBefore) {
     // The file is made only once the alias is in.
     EXPECT_EQ(ListDirectory(session.directory()), std::vector<std::string>{});
   } else {
-    EXPECT_EQ(EscapeBytes(ReadFileBytes(file)), EscapeBytes(FileBytesBefore(step)));
+    EXPECT_EQ(EscapeBytes(ReadFile(file)), EscapeBytes(FileBytesBefore(step)));
   }
 }
 
@@ -151,7 +151,7 @@ TEST(InterruptionWithStalledTerminal, SigtermEndsTheRunWhileTheTerminalTakesNoOu
     EXPECT_TRUE(SameSettings(session.settings_before(), session.settings_after()))
         << "before: " << DescribeSettings(session.settings_before())
         << "\nafter:  " << DescribeSettings(session.settings_after());
-    EXPECT_EQ(EscapeBytes(ReadFileBytes(session.directory() + "/" + kDialogueFileName)),
+    EXPECT_EQ(EscapeBytes(ReadFile(session.directory() + "/" + kDialogueFileName)),
               EscapeBytes(FileBytesBefore(kStep)));
   }
 }

@@ -85,7 +85,7 @@ TEST(QuestionColoursEndToEnd, EveryQuestionLineOfTheLongestRunCellByCell) {
     ASSERT_TRUE(session.Type("\r"));
   }
   EXPECT_EQ(session.WaitForExit(std::chrono::seconds(8)).status, 0);
-  EXPECT_TRUE(FileExists(session.directory() + "/Ze-qor.APP"));
+  EXPECT_TRUE(Exists(session.directory() + "/Ze-qor.APP"));
 }
 
 }  // namespace

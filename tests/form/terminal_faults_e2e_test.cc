@@ -39,7 +39,7 @@ long StatusKilobytes(pid_t pid, const std::string& field) {
 // make the form report.
 TEST(ClosedStandardDescriptors, TheReportNeverLandsInTheApplicationFile) {
   if (!ShellSucceeds("strace -o /dev/null true")) GTEST_SKIP() << "strace cannot trace here";
-  ScopedDirectory dir;
+  TempDir dir;
   PtyOptions options;
   options.directory = dir.path;
   options.program = "/usr/bin/strace";
@@ -61,7 +61,7 @@ TEST(ClosedStandardDescriptors, TheReportNeverLandsInTheApplicationFile) {
   ASSERT_TRUE(session.Type(Keys(YesApplicantLines())));
   ExitResult end = session.WaitForExit(milliseconds(10000));
   EXPECT_EQ(end.status, 160) << Describe(end) << "\n" << session.Describe();
-  EXPECT_EQ(EscapeBytes(ReadFileBytes(dir.path + "/Ze-qor.APP")),
+  EXPECT_EQ(EscapeBytes(ReadFile(dir.path + "/Ze-qor.APP")),
             EscapeBytes(YesApplicantFile().substr(0, 256)));
   EXPECT_TRUE(SameSettings(session.settings_before(), session.settings_after()));
 }
@@ -73,7 +73,7 @@ TEST(ClosedStandardDescriptors, TheReportNeverLandsInTheApplicationFile) {
 // counts as not opened.
 TEST(RawModeRefused, EndsWithTheReportOfTheTerminalsOpen) {
   if (!ShellSucceeds("strace -o /dev/null true")) GTEST_SKIP() << "strace cannot trace here";
-  ScopedDirectory out;
+  TempDir out;
   PtyOptions options;
   options.program = "/usr/bin/strace";
   options.stdout_path = out.path + "/stdout";
@@ -85,7 +85,7 @@ TEST(RawModeRefused, EndsWithTheReportOfTheTerminalsOpen) {
   ExitResult end = session.WaitForExit(milliseconds(3000));
   EXPECT_FALSE(end.timed_out) << "the form ran on a cooked terminal\n" << session.Describe();
   EXPECT_EQ(end.status, 160) << Describe(end);
-  EXPECT_EQ(ReadFileBytes(options.stdout_path), RuntimeErrorReport(160, "0001:0010"));
+  EXPECT_EQ(ReadFile(options.stdout_path), RuntimeErrorReport(160, "0001:0010"));
   EXPECT_EQ(session.output().find(kApplyPrompt), std::string::npos) << "the dialogue began";
   EXPECT_TRUE(SameSettings(session.settings_before(), session.settings_after()))
       << DescribeSettings(session.settings_after());

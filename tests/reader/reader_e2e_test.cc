@@ -50,8 +50,8 @@ Outcome RunIn(const std::string& directory, const std::vector<std::string>& argv
   int wait_status = 0;
   waitpid(pid, &wait_status, 0);
   if (WIFEXITED(wait_status)) run.status = WEXITSTATUS(wait_status);
-  run.out = ReadFileBytes(out);
-  run.err = ReadFileBytes(err);
+  run.out = ReadFile(out);
+  run.err = ReadFile(err);
   return run;
 }
 
@@ -85,7 +85,7 @@ std::string FileOfWholeRun(const std::vector<std::string>& lines) {
   session.Type(Keys(lines));
   ExitResult end = session.WaitForExit(20s);
   EXPECT_EQ(end.status, 0) << Describe(end) << session.Describe();
-  return ReadFileBytes(session.directory() + "/" + lines[1].substr(0, 2) + "-qor.APP");
+  return ReadFile(session.directory() + "/" + lines[1].substr(0, 2) + "-qor.APP");
 }
 
 // The form's dialogue answered up to `stop`, where Ctrl-\ ends the run with half an answer typed.
@@ -102,7 +102,7 @@ std::string FileOfRunEndedAt(const std::string& stop) {
   session.Type("\x1c");
   ExitResult end = session.WaitForExit();
   EXPECT_EQ(end.status, 255) << Describe(end) << session.Describe();
-  return ReadFileBytes(session.directory() + "/" + kDialogueFileName);
+  return ReadFile(session.directory() + "/" + kDialogueFileName);
 }
 
 std::vector<std::string> WithoutVoiceMailBox() {
@@ -145,7 +145,7 @@ class ReaderOnFormFiles : public testing::Test {
   static const std::string& Bytes(const std::string& name) { return files_->at(name); }
 
   static std::map<std::string, std::string>* files_;
-  ScopedDirectory directory_;
+  TempDir directory_;
 };
 std::map<std::string, std::string>* ReaderOnFormFiles::files_ = nullptr;
 
@@ -309,7 +309,7 @@ TEST_F(ReaderOnFormFiles, SeveralFilesGetHeadersAndTheWorstStatus) {
 // ---------------------------------------------------------------- hand-made files
 
 TEST(ReaderOnHandMadeFiles, EachGivesItsStatusAndTheTextBeforeItsEndMark) {
-  ScopedDirectory directory;
+  TempDir directory;
   const std::string& whole = YesApplicantFile();
   std::string lf_only;
   for (char c : whole) {
@@ -359,7 +359,7 @@ TEST(ReaderOnHandMadeFiles, EachGivesItsStatusAndTheTextBeforeItsEndMark) {
 }
 
 TEST(ReaderOnHandMadeFiles, WhatCannotBeReadIsNamedWithItsCause) {
-  ScopedDirectory directory;
+  TempDir directory;
   Outcome missing = Qorread(directory.path, {"--json", "nothing.APP"});
   EXPECT_EQ(missing.status, 2);
   EXPECT_EQ(missing.err,
@@ -382,7 +382,7 @@ TEST(ReaderOnHandMadeFiles, WhatCannotBeReadIsNamedWithItsCause) {
 }
 
 TEST(ReaderCommandLine, HelpVersionAndMistakes) {
-  ScopedDirectory directory;
+  TempDir directory;
   Outcome help = Qorread(directory.path, {"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_TRUE(help.out.starts_with("Usage: qorread [OPTION]... FILE...\n")) << help.out;

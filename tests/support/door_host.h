@@ -30,8 +30,8 @@ class DoorRun {
   bool Running();
   pid_t pid() const { return pid_; }
   const std::string& directory() const { return directory_; }
-  std::string Stdout() const { return ReadFileBytes(output_path_ + ".out"); }
-  std::string Stderr() const { return ReadFileBytes(output_path_ + ".err"); }
+  std::string Stdout() const { return ReadFile(output_path_ + ".out"); }
+  std::string Stderr() const { return ReadFile(output_path_ + ".err"); }
 
  private:
   friend class DoorHost;

@@ -1,6 +1,6 @@
-// Runs a real program on a pseudo-terminal for end-to-end tests: keys go in, what the program
-// draws is read into a VtermScreen, and every wait has a timeout, so that a fault fails the test
-// instead of hanging it.
+// A real program on a pseudo-terminal for end-to-end tests: the pseudo-terminal driver with a
+// VtermScreen that shows what the program draws, a fresh temporary directory to run in, and the
+// environment of a test run (TERM=xterm-256color, LC_ALL=C.UTF-8).
 //
 //   PtySession session;
 //   ASSERT_TRUE(session.Start({}));                      // qorapp, 80x25, a fresh temp directory
@@ -21,6 +21,8 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/support/pty_driver.h"
+#include "tests/support/temp_dir.h"
 #include "tests/support/vterm_screen.h"
 
 inline constexpr std::chrono::milliseconds kDefaultWait = std::chrono::milliseconds(5000);
@@ -51,18 +53,10 @@ struct PtyOptions {
   bool size_known = true;
 };
 
-// How a program ended. status is the exit status, or -1 when it was killed by signal_number.
-struct ExitResult {
-  int status = -1;
-  int signal_number = 0;
-  bool timed_out = false;  // it did not end in time and was killed
-};
-std::string Describe(const ExitResult& end);
-
 class PtySession {
  public:
   PtySession() = default;
-  ~PtySession();  // a child still running is killed and reaped; a temporary directory removed
+  ~PtySession();  // a child still running is killed and reaped; its own directory removed
   PtySession(const PtySession&) = delete;
   PtySession& operator=(const PtySession&) = delete;
 
@@ -107,7 +101,7 @@ class PtySession {
   }
   // Every byte received, in order.
   const std::string& output() const {
-    return output_;
+    return process_.output();
   }
   const std::string& directory() const {
     return directory_;
@@ -116,71 +110,40 @@ class PtySession {
     return error_;
   }
   pid_t pid() const {
-    return pid_;
+    return process_.pid();
   }
   // The terminal's settings before the program started and after it ended.
   const termios& settings_before() const {
-    return before_;
+    return process_.settings_before();
   }
   const termios& settings_after() const {
-    return after_;
+    return process_.settings_after();
   }
   // The settings in force now, while the program runs.
-  termios CurrentSettings() const;
+  termios CurrentSettings() const {
+    return process_.CurrentSettings();
+  }
   // The screen and the last bytes received, for failure messages.
   std::string Describe() const;
 
  private:
-  // One round of poll: writes what is pending, reads what is there. False once the terminal
-  // is closed on the program's side (EIO) or the master is closed.
-  bool Pump(int timeout_ms);
-  int PumpOnce(int timeout_ms);  // bytes read, 0 for none, or -1 once closed
-
+  PtyProcess process_;
   std::unique_ptr<VtermScreen> screen_;
-  int master_ = -1;
-  pid_t pid_ = -1;
-  bool reaped_ = false;
-  ExitResult exit_;
-  bool terminal_closed_ = false;
-  std::string pending_ = {};  // keys and terminal replies not written yet
-  std::string output_ = {};
   std::string directory_ = {};
   bool own_directory_ = false;
   std::string error_ = {};
-  termios before_{};
-  termios after_{};
 };
 
-// Runs a program with no controlling terminal at all (a new session, standard input /dev/null,
-// standard output a pipe), as from a daemon or a cron job. What it wrote to standard output is
-// returned in *out. options.directory must be given; sizes and stdout_path are not used.
-ExitResult RunProgramWithoutTerminal(const PtyOptions& options, std::string* out,
-                                     std::chrono::milliseconds timeout);
+// What the driver is to start for the options: the program, its arguments and the environment of
+// a test run.
+PtyLaunch LaunchFor(const PtyOptions& options);
+
+// Runs a program with no controlling terminal at all (see RunProgramWithoutTerminal), in the
+// environment of a test run. options.directory must be given.
 inline ExitResult RunWithoutTerminal(PtyOptions options, std::string* out,
                                      std::chrono::milliseconds timeout = kDefaultWait) {
 #ifdef QORAPP_PATH
   if (options.program.empty()) options.program = QORAPP_PATH;
 #endif
-  return RunProgramWithoutTerminal(options, out, timeout);
+  return RunProgramWithoutTerminal(LaunchFor(options), out, timeout);
 }
-
-// Terminal settings compared field by field; DescribeSettings shows them for a failure message.
-bool SameSettings(const termios& a, const termios& b);
-std::string DescribeSettings(const termios& settings);
-
-// A fresh directory under the temporary directory, and its removal with all it holds.
-std::string MakeTemporaryDirectory();
-void RemoveDirectory(const std::string& path);
-// A fresh temporary directory that goes when the test leaves the scope, even by a failed ASSERT.
-struct ScopedDirectory {
-  std::string path = MakeTemporaryDirectory();
-  ScopedDirectory() = default;
-  ScopedDirectory(const ScopedDirectory&) = delete;
-  ScopedDirectory& operator=(const ScopedDirectory&) = delete;
-  ~ScopedDirectory() { RemoveDirectory(path); }
-};
-// A file's whole content, or "" when it cannot be read; and whether it exists.
-std::string ReadFileBytes(const std::string& path);
-bool FileExists(const std::string& path);
-// The names in a directory, sorted, without . and ..
-std::vector<std::string> ListDirectory(const std::string& path);

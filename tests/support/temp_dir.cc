@@ -9,16 +9,29 @@
 #include <fstream>
 #include <sstream>
 
-TempDir::TempDir() {
-  char pattern[] = "/tmp/qor-test-XXXXXX";
-  char* made = mkdtemp(pattern);
-  if (made == nullptr) abort();
-  path = std::filesystem::canonical(made).string();
+std::string MakeTemporaryDirectory() {
+  const char* base = getenv("TMPDIR");
+  std::string pattern =
+      std::string(base != nullptr && *base != 0 ? base : "/tmp") + "/qor-test-XXXXXX";
+  if (mkdtemp(pattern.data()) == nullptr) return "";
+  // The real path: a test that compares paths or runs a program there sees no symbolic link.
+  std::error_code error;
+  std::string real = std::filesystem::canonical(pattern, error).string();
+  return error ? pattern : real;
+}
+
+void RemoveDirectory(const std::string& path) {
+  if (path.empty()) return;
+  std::error_code ignored;
+  std::filesystem::remove_all(path, ignored);
+}
+
+TempDir::TempDir() : path(MakeTemporaryDirectory()) {
+  if (path.empty()) abort();
 }
 
 TempDir::~TempDir() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path, ignored);
+  RemoveDirectory(path);
 }
 
 void WriteFile(const std::string& path, const std::string& content, int mode) {
@@ -40,7 +53,8 @@ bool Exists(const std::string& path) {
 
 std::vector<std::string> ListDirectory(const std::string& path) {
   std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(path)) {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(path, error)) {
     names.push_back(entry.path().filename().string());
   }
   std::sort(names.begin(), names.end());

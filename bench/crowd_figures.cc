@@ -67,7 +67,7 @@ void MeasureMemory(const Settings& settings, Report* report) {
       if (StartWaiting(candidates[i].argv[0], CrowdSize(settings), &crowd)) {
         for (PtyChild& child : crowd) ReadFor(&child, 0);
         for (PtyChild& child : crowd) {
-          double kilobytes = ProportionalKilobytes(child.pid);
+          double kilobytes = ProportionalKilobytes(child.pid());
           if (kilobytes > 0) samples[i].push_back(kilobytes);
         }
       } else {

@@ -62,7 +62,8 @@ void JudgeRatio(Report* report, const std::string& figure, const std::string& ca
 std::string FloorPath(const Settings& settings, const std::string& floor, const std::string& libc,
                       Report* report);
 
-struct PtyChild;
+class PtyProcess;
+using PtyChild = PtyProcess;
 // One key typed, until its echo has been read; microseconds, or -1.
 double TimeOneEcho(PtyChild* child, char key);
 

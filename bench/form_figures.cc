@@ -11,7 +11,7 @@
 #include "round_order.h"
 
 double TimeOneEcho(PtyChild* child, char key) {
-  size_t from = child->output.size();
+  size_t from = child->output().size();
   int64_t start = NowNanoseconds();
   if (!Type(child, std::string_view(&key, 1))) return -1;
   if (!ReadUntil(child, std::string_view(&key, 1), from, 2000)) return -1;
@@ -122,11 +122,11 @@ std::string FirstScreenTail(const Candidate& candidate) {
       ReadUntil(&child, candidate.ready, 0, kStartTimeoutMs)) {
     size_t seen;
     do {
-      seen = child.output.size();
+      seen = child.output().size();
       ReadFor(&child, 300);
-    } while (child.output.size() != seen);
+    } while (child.output().size() != seen);
     // Long enough to be found only at the very end, so that no earlier part passes for it.
-    const std::string& all = child.output;
+    const std::string& all = child.output();
     for (size_t length = 16; length <= all.size(); length += 8) {
       tail = all.substr(all.size() - length);
       if (all.find(tail) == all.size() - length) break;
@@ -180,10 +180,10 @@ void MeasureFirstScreen(const Settings& settings, Report* report) {
 
 // Every byte the terminal received for one key, the colour already in force.
 int EchoBytes(PtyChild* child, std::string_view key) {
-  size_t from = child->output.size();
+  size_t from = child->output().size();
   if (!Type(child, key) || !ReadUntil(child, key, from, 2000)) return -1;
   ReadFor(child, 15);  // anything sent with the echo, or after it
-  return int(child->output.size() - from);
+  return int(child->output().size() - from);
 }
 
 void MeasureEchoBytes(const Settings& settings, Report* report) {
@@ -243,14 +243,14 @@ double CreditsCpuShare(const Candidate& candidate) {
   PtyChild child;
   bool ok = StartOnPty(candidate.argv, &child) &&
             ReadUntil(&child, candidate.ready, 0, kStartTimeoutMs) && Type(&child, "n\r");
-  size_t from = child.output.size();
+  size_t from = child.output().size();
   // The credits start with a cleared screen and end with the frame in column 1.
   ok = ok && ReadUntil(&child, "\x1b[2J", from, kStartTimeoutMs);
   int64_t wall_start = NowNanoseconds();
-  int64_t cpu_start = ProcessorNanoseconds(child.pid);
+  int64_t cpu_start = ProcessorNanoseconds(child.pid());
   ok = ok && ReadUntil(&child, "\x1b[3;1H", from, kStartTimeoutMs);
   int64_t wall_end = NowNanoseconds();
-  int64_t cpu_end = ProcessorNanoseconds(child.pid);
+  int64_t cpu_end = ProcessorNanoseconds(child.pid());
   ok = ok && cpu_start >= 0 && cpu_end >= cpu_start && WaitForExit(&child, 5000) == 0;
   StopChild(&child);
   return ok ? 100.0 * double(cpu_end - cpu_start) / double(wall_end - wall_start) : -1;

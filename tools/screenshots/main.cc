@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <system_error>
 #include <vector>
 
+#include "tests/support/temp_dir.h"
 #include "tools/screenshots/picture_script.h"
 
 namespace {
@@ -19,14 +19,6 @@ void Usage() {
       "NAME is one of:");
   for (const std::string& name : PictureNames()) std::fprintf(stderr, " %s", name.c_str());
   std::fprintf(stderr, "\n");
-}
-
-// A fresh directory for the run, so that the application file lands nowhere else.
-std::string MakeRunDirectory() {
-  const char* base = std::getenv("TMPDIR");
-  std::string pattern =
-      std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/qor_pictures.XXXXXX";
-  return mkdtemp(pattern.data()) != nullptr ? pattern : "";
 }
 
 }  // namespace
@@ -70,14 +62,14 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "qor_pictures: %s\n", error.c_str());
     return 1;
   }
-  run.directory = MakeRunDirectory();
+  // A fresh directory for the run, so that the application file lands nowhere else.
+  run.directory = MakeTemporaryDirectory();
   if (run.directory.empty()) {
     std::fprintf(stderr, "qor_pictures: cannot make a temporary directory\n");
     return 1;
   }
   bool made = MakePictures(run, font, &error);
-  std::error_code ignored;
-  std::filesystem::remove_all(run.directory, ignored);
+  RemoveDirectory(run.directory);
   if (!made) {
     std::fprintf(stderr, "qor_pictures: %s\n", error.c_str());
     return 1;

@@ -7,12 +7,12 @@
 #include <stdlib.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "form/cp437.h"
+#include "tests/support/temp_dir.h"
 #include "tools/screenshots/picture_script.h"
 #include "tools/screenshots/psf_font.h"
 
@@ -85,17 +85,11 @@ class PictureTest : public testing::Test {
   void SetUp() override {
     std::string error;
     ASSERT_TRUE(LoadPsfFont(PICTURE_FONT, &font_, &error)) << error;
-    char pattern[] = "/tmp/qor_pictures_test.XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    directory_ = pattern;
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    if (!directory_.empty()) std::filesystem::remove_all(directory_, ignored);
   }
 
   PsfFont font_;
-  std::string directory_;
+  TempDir work_;
+  const std::string& directory_ = work_.path;
 };
 
 TEST_F(PictureTest, FontDrawsEveryCodePage437Character) {

@@ -1,28 +1,12 @@
-// The pseudo-terminal side of the picture tool: forkpty makes the terminal the program's
-// controlling terminal (so that it can open /dev/tty), libvterm plays the terminal.
+// The terminal of the picture tool: the pseudo-terminal driver runs the program, libvterm plays
+// the terminal and gives its cells in PC colours.
 #include "tools/screenshots/terminal_run.h"
 
-#include <poll.h>
-#include <pty.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vterm.h>
-
-#include <cerrno>
-#include <cstring>
-#include <thread>
 
 #include "tools/screenshots/vga_palette.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-int MillisecondsLeft(Clock::time_point deadline) {
-  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-  return left.count() < 0 ? 0 : int(left.count());
-}
 
 // `user` is the run's cursor visibility flag.
 int SetTermProp(VTermProp property, VTermValue* value, void* user) {
@@ -76,11 +60,7 @@ std::string RowText(const TextScreen& screen, int row) {
 }
 
 TerminalRun::~TerminalRun() {
-  if (pid_ > 0) {
-    kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
-  }
-  if (master_ >= 0) close(master_);
+  process_.Stop();
   if (vt_ != nullptr) vterm_free(vt_);
 }
 
@@ -92,66 +72,28 @@ bool TerminalRun::Start(const TerminalOptions& options) {
   screen_ = vterm_obtain_screen(vt_);
   vterm_screen_set_callbacks(screen_, &kCallbacks, &cursor_visible_);
   vterm_screen_reset(screen_, 1);
-
-  // Everything the child needs is built before the fork: after it only exec-safe calls.
-  std::vector<char*> argv{const_cast<char*>(options.program.c_str()), nullptr};
-  std::vector<char*> envp;
-  for (const std::string& entry : options.environment)
-    envp.push_back(const_cast<char*>(entry.c_str()));
-  envp.push_back(nullptr);
-  winsize size{};
-  size.ws_col = static_cast<unsigned short>(columns_);
-  size.ws_row = static_cast<unsigned short>(rows_);
-
-  pid_ = forkpty(&master_, nullptr, nullptr, &size);
-  if (pid_ < 0) {
-    error_ = std::string("forkpty: ") + std::strerror(errno);
-    return false;
-  }
-  if (pid_ == 0) {
-    signal(SIGPIPE, SIG_DFL);  // ignored signals would survive the exec
-    signal(SIGXFSZ, SIG_DFL);
-    if (!options.directory.empty() && chdir(options.directory.c_str()) != 0) _exit(126);
-    execve(argv[0], argv.data(), envp.data());
-    _exit(127);
-  }
-  return true;
-}
-
-int TerminalRun::Pump(int timeout_ms) {
-  if (closed_) return -1;
-  pollfd poll_master{master_, short(POLLIN | (pending_.empty() ? 0 : POLLOUT)), 0};
-  if (poll(&poll_master, 1, timeout_ms) < 0) return errno == EINTR ? 0 : -1;
-  if (poll_master.revents & POLLOUT) {
-    ssize_t written = write(master_, pending_.data(), pending_.size());
-    if (written > 0) pending_.erase(0, size_t(written));
-  }
-  int received = 0;
-  if (poll_master.revents & (POLLIN | POLLHUP | POLLERR)) {
-    char buffer[4096];
-    ssize_t count = read(master_, buffer, sizeof buffer);
-    if (count <= 0) {
-      // EIO: the program's side of the terminal is closed.
-      if (count == 0 || errno != EINTR) closed_ = true;
-      return closed_ ? -1 : 0;
-    }
-    vterm_input_write(vt_, buffer, size_t(count));
+  process_.OnOutput([this](std::string_view bytes) {
+    vterm_input_write(vt_, bytes.data(), bytes.size());
     // Answers of the terminal (to a status request, say) go back to the program.
     char reply[256];
-    while (size_t length = vterm_output_read(vt_, reply, sizeof reply))
-      pending_.append(reply, length);
-    received = int(count);
+    while (size_t length = vterm_output_read(vt_, reply, sizeof reply)) {
+      process_.Queue(std::string_view(reply, length));
+    }
+  });
+  PtyLaunch launch{.argv = {options.program},
+                   .environment = options.environment,
+                   .directory = options.directory,
+                   .columns = columns_,
+                   .rows = rows_};
+  if (!process_.Start(launch)) {
+    error_ = process_.error();
+    return false;
   }
-  return received;
+  return true;
 }
 
 bool TerminalRun::Type(std::string_view keys, std::chrono::milliseconds timeout) {
-  pending_.append(keys);
-  auto deadline = Clock::now() + timeout;
-  while (!pending_.empty()) {
-    if (Clock::now() >= deadline || Pump(MillisecondsLeft(deadline)) < 0) return false;
-  }
-  return true;
+  return process_.Type(keys, timeout);
 }
 
 bool TerminalRun::RowsContain(std::string_view text) const {
@@ -163,40 +105,16 @@ bool TerminalRun::RowsContain(std::string_view text) const {
 }
 
 bool TerminalRun::WaitForText(std::string_view text, std::chrono::milliseconds timeout) {
-  auto deadline = Clock::now() + timeout;
-  while (!RowsContain(text)) {
-    if (Clock::now() >= deadline || Pump(MillisecondsLeft(deadline)) < 0) return RowsContain(text);
-  }
-  return true;
+  return process_.WaitUntil([&] { return RowsContain(text); }, timeout);
 }
 
 void TerminalRun::Settle(std::chrono::milliseconds quiet, std::chrono::milliseconds longest) {
-  auto deadline = Clock::now() + longest;
-  auto quiet_until = Clock::now() + quiet;
-  while (Clock::now() < deadline && Clock::now() < quiet_until) {
-    int received = Pump(MillisecondsLeft(std::min(deadline, quiet_until)));
-    if (received < 0) return;
-    if (received > 0) quiet_until = Clock::now() + quiet;
-  }
+  process_.Settle(quiet, longest);
 }
 
 int TerminalRun::WaitForEnd(std::chrono::milliseconds timeout) {
-  auto deadline = Clock::now() + timeout;
-  // What the program wrote stays readable after it has ended: read to the close first.
-  while (Clock::now() < deadline && Pump(MillisecondsLeft(deadline)) >= 0) {
-  }
-  while (Clock::now() < deadline) {
-    int status;
-    if (waitpid(pid_, &status, WNOHANG) == pid_) {
-      pid_ = -1;
-      return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  kill(pid_, SIGKILL);
-  waitpid(pid_, nullptr, 0);
-  pid_ = -1;
-  return -1;
+  ExitResult end = process_.WaitForExit(timeout);
+  return end.timed_out || end.signal_number != 0 ? -1 : end.status;
 }
 
 TextScreen TerminalRun::Screen() const {

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/support/pty_driver.h"
 #include "tools/screenshots/text_screen.h"
 
 struct VTerm;
@@ -47,18 +48,13 @@ class TerminalRun {
   const std::string& error() const { return error_; }
 
  private:
-  // One poll round: writes what is pending, reads what is there. -1 once the terminal closed.
-  int Pump(int timeout_ms);
   bool RowsContain(std::string_view text) const;
 
+  PtyProcess process_;
   VTerm* vt_ = nullptr;
   VTermScreen* screen_ = nullptr;
   int columns_ = 0;
   int rows_ = 0;
-  int master_ = -1;
-  pid_t pid_ = -1;
-  bool closed_ = false;
   bool cursor_visible_ = true;  // kept by libvterm's screen callback
-  std::string pending_;         // keys and terminal replies not yet written
   std::string error_;
 };

@@ -117,7 +117,7 @@ struct SocketCall {
     return form != nullptr;
   }
   std::string File(const std::string& name = "Ze-qor.APP") {
-    return ReadFileBytes(host.directory() + "/" + name);
+    return ReadFile(host.directory() + "/" + name);
   }
 };
 

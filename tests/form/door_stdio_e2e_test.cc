@@ -32,7 +32,7 @@ bool ShowsOpeningQuestion(const VtermScreen& screen) {
 }
 
 TEST(DoorStdio, AWholeApplicantOverPipesWritesTheExpectedFile) {
-  ScopedDirectory work;
+  TempDir work;
   PipeSession form;
   ASSERT_TRUE(form.Start({QORAPP_PATH, "--stdio"}, work.path));
   ASSERT_TRUE(form.WaitUntil(ShowsOpeningQuestion)) << form.Describe();
@@ -42,7 +42,7 @@ TEST(DoorStdio, AWholeApplicantOverPipesWritesTheExpectedFile) {
       << form.Describe();
   ExitResult end = form.WaitForExit();
   EXPECT_EQ(end.status, 0) << Describe(end);
-  EXPECT_EQ(EscapeBytes(ReadFileBytes(work.path + "/Ze-qor.APP")), EscapeBytes(YesApplicantFile()));
+  EXPECT_EQ(EscapeBytes(ReadFile(work.path + "/Ze-qor.APP")), EscapeBytes(YesApplicantFile()));
   // Code page 437 on the wire by default: ■ as its byte, not as UTF-8.
   EXPECT_NE(form.output().find("\xFE"), std::string::npos);
   EXPECT_EQ(form.output().find("\xE2\x96\xA0"), std::string::npos);
@@ -52,7 +52,7 @@ TEST(DoorStdio, TheEndOfInputAtAQuestionEndsWith255AndKeepsEveryAnswer) {
   const std::vector<DialogueStep>& steps = ApplicantDialogue();
   for (size_t step : {size_t(0), size_t(3), size_t(15)}) {
     SCOPED_TRACE(steps[step].name);
-    ScopedDirectory work;
+    TempDir work;
     PipeSession form;
     ASSERT_TRUE(form.Start({QORAPP_PATH, "--stdio"}, work.path));
     std::string keys;
@@ -64,7 +64,7 @@ TEST(DoorStdio, TheEndOfInputAtAQuestionEndsWith255AndKeepsEveryAnswer) {
     EXPECT_EQ(end.status, 255) << Describe(end);
     EXPECT_TRUE(ScreenShows(form.screen(), steps[step].prompt.substr(0, 10))) << form.Describe();
     if (step >= 2) {
-      EXPECT_EQ(EscapeBytes(ReadFileBytes(work.path + "/Ze-qor.APP")),
+      EXPECT_EQ(EscapeBytes(ReadFile(work.path + "/Ze-qor.APP")),
                 EscapeBytes(FileBytesBefore(step)));
     } else {
       EXPECT_TRUE(ListDirectory(work.path).empty());
@@ -169,8 +169,8 @@ class Sshd {
   std::string home() const { return setup_.path; }
 
  private:
-  ScopedDirectory setup_;
-  ScopedDirectory work_;
+  TempDir setup_;
+  TempDir work_;
   std::string config_;
   int port_ = 0;
   pid_t pid_ = -1;
@@ -181,14 +181,14 @@ TEST(DoorSshd, ForcedCommandOverSshWithoutATerminal) {
   if (getuid() != 0) GTEST_SKIP() << "sshd logs in root only when the test runs as root";
   Sshd sshd;
   ASSERT_TRUE(sshd.ready()) << "sshd did not start";
-  ScopedDirectory client_home;
+  TempDir client_home;
   PipeSession ssh;
   ASSERT_TRUE(ssh.Start(sshd.Client("-T"), client_home.path, {"HOME=" + client_home.path}));
   ASSERT_TRUE(ssh.WaitUntil(ShowsOpeningQuestion, 10s)) << ssh.Describe();
   ASSERT_TRUE(ssh.Type(Keys(ShortApplicantLines("Zed"))));
   ExitResult end = ssh.WaitForExit(10s);
   EXPECT_EQ(end.status, 0) << Describe(end) << "\n" << ssh.Describe();
-  EXPECT_EQ(EscapeBytes(ReadFileBytes(sshd.work() + "/Ze-qor.APP")),
+  EXPECT_EQ(EscapeBytes(ReadFile(sshd.work() + "/Ze-qor.APP")),
             EscapeBytes(ShortApplicantFile("Zed")));
 }
 
@@ -196,7 +196,7 @@ TEST(DoorSshd, ForcedCommandOverSshOnAPseudoTerminalHangsUp) {
   if (getuid() != 0) GTEST_SKIP() << "sshd logs in root only when the test runs as root";
   Sshd sshd;
   ASSERT_TRUE(sshd.ready()) << "sshd did not start";
-  ScopedDirectory client_home;
+  TempDir client_home;
   PtyOptions options;
   options.program = "/usr/bin/ssh";
   std::vector<std::string> client = sshd.Client("-tt");
@@ -217,7 +217,7 @@ TEST(DoorSshd, ForcedCommandOverSshOnAPseudoTerminalHangsUp) {
   ssh.WaitForExit();
   std::string expected = FileBytesBefore(4);
   std::string file;
-  for (int i = 0; i < 250 && (file = ReadFileBytes(sshd.work() + "/Ze-qor.APP")) != expected; ++i) {
+  for (int i = 0; i < 250 && (file = ReadFile(sshd.work() + "/Ze-qor.APP")) != expected; ++i) {
     usleep(20000);
   }
   EXPECT_EQ(EscapeBytes(file), EscapeBytes(expected));

@@ -81,7 +81,7 @@ TEST(DoorTelnet, ACallerWhoHangsUpAtAQuestionLeaves255AndEveryGivenAnswer) {
     call.caller.SendSignal(SIGKILL);  // the connection drops with the client
     ExitResult end = call.form->WaitForExit();
     EXPECT_EQ(end.status, 255) << Describe(end);
-    EXPECT_EQ(EscapeBytes(ReadFileBytes(call.host.directory() + "/Ze-qor.APP")),
+    EXPECT_EQ(EscapeBytes(ReadFile(call.host.directory() + "/Ze-qor.APP")),
               EscapeBytes(FileBytesBefore(step)));
   }
 }
@@ -154,7 +154,7 @@ TEST(DoorTelnet, TelnetCommandsInTheMiddleOfAnswersNeverReachThem) {
   call.caller.SendSignal(SIGKILL);
   ExitResult end = call.form->WaitForExit();
   EXPECT_EQ(end.status, 255) << Describe(end);
-  EXPECT_EQ(EscapeBytes(ReadFileBytes(call.host.directory() + "/Ze-qor.APP")),
+  EXPECT_EQ(EscapeBytes(ReadFile(call.host.directory() + "/Ze-qor.APP")),
             EscapeBytes(FileBytesBefore(3)));
 }
 
@@ -175,7 +175,7 @@ TEST(DoorTelnet, A0xFFGlyphTravelsBothWaysDoubled) {
   call.caller.SendSignal(SIGKILL);
   EXPECT_EQ(call.form->WaitForExit().status, 255);
   // The name takes the character as UTF-8, the file as its byte.
-  std::string file = ReadFileBytes(call.host.directory() + "/Z\u00A0-qor.APP");
+  std::string file = ReadFile(call.host.directory() + "/Z\u00A0-qor.APP");
   EXPECT_NE(file.find("Alias : Z\xFF"
                       "d\r\n"),
             std::string::npos)

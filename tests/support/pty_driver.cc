@@ -311,6 +311,13 @@ void PtyProcess::CloseMaster() {
   master_ = -1;
 }
 
+void PtyProcess::Resize(int columns, int rows) {
+  struct winsize size {};
+  size.ws_col = (unsigned short)columns;
+  size.ws_row = (unsigned short)rows;
+  if (master_ >= 0) ioctl(master_, TIOCSWINSZ, &size);
+}
+
 ExitResult PtyProcess::WaitForExit(std::chrono::milliseconds timeout) {
   if (pid_ <= 0) return exit_;
   Clock::time_point deadline = Clock::now() + timeout;

@@ -83,6 +83,8 @@ class PtyProcess {
   bool WaitForStop(std::chrono::milliseconds timeout);
   // Closes the master side: the program sees a hangup.
   void CloseMaster();
+  // Changes the size the terminal reports, as a window resized: the program gets SIGWINCH.
+  void Resize(int columns, int rows);
   // Waits for the program to end, reading its output to the last byte; on timeout it is killed.
   ExitResult WaitForExit(std::chrono::milliseconds timeout);
   // Kills the program if it still runs, reaps it and closes the master.

@@ -78,10 +78,7 @@ bool PtySession::WaitForStop(std::chrono::milliseconds timeout) {
 }
 
 void PtySession::Resize(int columns, int rows) {
-  struct winsize size {};
-  size.ws_col = (unsigned short)columns;
-  size.ws_row = (unsigned short)rows;
-  if (master_ >= 0) ioctl(master_, TIOCSWINSZ, &size);
+  process_.Resize(columns, rows);
 }
 
 void PtySession::CloseMaster() {

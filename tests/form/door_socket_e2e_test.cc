@@ -274,7 +274,7 @@ TEST(DoorSocket, AMegabyteAtOnceIsTakenAndTheRunGoesOn) {
 // upload notice names the file made.
 TEST(DoorSocket, TwoCallersWithTheSameNameLettersAtOnceEachGetAWholeFile) {
   DoorHost host;
-  ScopedDirectory files;
+  TempDir files;
   RawCaller zed, zeus;
   DoorRun* forms[2] = {};
   RawCaller* callers[2] = {&zed, &zeus};
@@ -301,9 +301,9 @@ TEST(DoorSocket, TwoCallersWithTheSameNameLettersAtOnceEachGetAWholeFile) {
     EXPECT_EQ(forms[i]->WaitForExit().status, 0);
   }
   EXPECT_EQ(ListDirectory(files.path), (std::vector<std::string>{"Ze-qor.APP", "Ze-qor2.APP"}));
-  EXPECT_EQ(EscapeBytes(ReadFileBytes(files.path + "/Ze-qor.APP")),
+  EXPECT_EQ(EscapeBytes(ReadFile(files.path + "/Ze-qor.APP")),
             EscapeBytes(ShortApplicantFile("Zed")));
-  EXPECT_EQ(EscapeBytes(ReadFileBytes(files.path + "/Ze-qor2.APP")),
+  EXPECT_EQ(EscapeBytes(ReadFile(files.path + "/Ze-qor2.APP")),
             EscapeBytes(ShortApplicantFile("Zeus")));
   EXPECT_TRUE(ScreenShows(zed.screen, "The name of the file is : Ze-qor.APP")) << zed.screen.Dump();
   EXPECT_TRUE(ScreenShows(zeus.screen, "The name of the file is : Ze-qor2.APP"))

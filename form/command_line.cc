@@ -29,6 +29,8 @@ constexpr char kHelp[] =
     "                        --stdio and --socket) also sends bright colours as bold\n"
     "  --size COLUMNSxROWS   the caller's screen size, such as 80x25\n"
     "  --dir DIR             write the application file in DIR\n"
+    "  --idle SECONDS        end the run after this long without a key (300 with\n"
+    "                        --stdio and --socket, 0 for no limit)\n"
     "Arguments that do not begin with -- are ignored.\n"
     "\n"
     "Needs a UTF-8 terminal of at least 80x24. See qorapp(1).\n";

@@ -3,6 +3,7 @@
 // or a pause of the credits) and before the run ends, and a Ctrl-Break is looked for there.
 #include "form/console.h"
 
+#include "form/caller_time.h"
 #include "form/failure.h"
 #include "form/keyboard.h"
 #include "form/run_end.h"
@@ -20,6 +21,7 @@ void PrepareConsole() {
   if (cp437) ScreenSpeakCp437();
   if (System->TerminalWithoutColour()) ScreenWithoutColour();
   ReadKeysAsCp437(cp437);
+  StartCallerTime();
 }
 
 void SendScreenOutput() {

@@ -17,6 +17,11 @@ bool ParseNumber(std::string_view text, int low, int high, int* value) {
 
 }  // namespace
 
+int IdleLimitSeconds(const DoorOptions& options) {
+  if (options.idle_seconds >= 0) return options.idle_seconds;
+  return options.link == LinkKind::kTerminal ? 0 : kDoorIdleSeconds;
+}
+
 bool SpeaksCp437(const DoorOptions& options) {
   if (options.charset != Charset::kDefault) return options.charset == Charset::kCp437;
   return options.link != LinkKind::kTerminal;
@@ -39,7 +44,8 @@ DoorOptionResult ReadDoorOption(int argc, const char* const* argv, int* index,
     options->link = LinkKind::kStdio;
     return DoorOptionResult::kTaken;
   }
-  if (name != "--socket" && name != "--charset" && name != "--size" && name != "--dir") {
+  if (name != "--socket" && name != "--charset" && name != "--size" && name != "--dir" &&
+      name != "--idle") {
     return DoorOptionResult::kNotDoorOption;
   }
   std::string_view value;
@@ -62,6 +68,9 @@ DoorOptionResult ReadDoorOption(int argc, const char* const* argv, int* index,
     } else {
       return DoorOptionResult::kBad;
     }
+  } else if (name == "--idle") {
+    // A day at most: the limit must fit the clock's arithmetic with room to spare.
+    if (!ParseNumber(value, 0, 86400, &options->idle_seconds)) return DoorOptionResult::kBad;
   } else if (name == "--dir") {
     if (value.empty()) return DoorOptionResult::kBad;
     options->directory = value;

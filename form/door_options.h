@@ -15,7 +15,13 @@ struct DoorOptions {
   int columns = 0;                      // --size COLUMNSxROWS; 0 when not given
   int rows = 0;
   std::string directory;  // --dir: where the application file goes; "" for the current one
+  int idle_seconds = -1;  // --idle: the longest wait for a key; -1: 300 for a door, none locally
+  int minutes_left = 0;   // the caller's time from the drop file; 0: no limit
 };
+
+// The idle limit in force: as given, else 300 seconds for a door and none on a local terminal.
+inline constexpr int kDoorIdleSeconds = 300;
+int IdleLimitSeconds(const DoorOptions& options);
 
 // Whether the wire is code page 437: as asked, else for a door (board software expects it).
 bool SpeaksCp437(const DoorOptions& options);

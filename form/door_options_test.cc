@@ -48,6 +48,9 @@ TEST(DoorOptions, CommandLines) {
       {{"--socket", "0", "--size=100x30"}, true, LinkKind::kSocket, 0, true, 100, 30},
       {{"--dir", "/srv/qor", "--stdio"}, true, LinkKind::kStdio, -1, true, 0, 0},
       {.words = {"--dir"}, .good = false},
+      {.words = {"--idle", "-5"}, .good = false},
+      {.words = {"--idle", "86401"}, .good = false},
+      {.words = {"--idle", "2s"}, .good = false},
       {.words = {"--dir="}, .good = false},
       {.words = {"--socket"}, .good = false},
       {.words = {"--socket", "five"}, .good = false},
@@ -93,6 +96,26 @@ TEST(DoorOptions, OtherOptionsAreLeftToTheCaller) {
   index = 2;
   EXPECT_EQ(ReadDoorOption(4, argv, &index, &options), DoorOptionResult::kTaken);
   EXPECT_EQ(index, 3) << "the value was taken with the option";
+}
+
+TEST(DoorOptions, TheIdleLimitIsFiveMinutesForADoorAndNoneLocally) {
+  struct Case {
+    std::vector<std::string> words;
+    int idle;
+  };
+  const std::vector<Case> cases = {
+      {{}, 0},
+      {{"--stdio"}, 300},
+      {{"--socket", "4"}, 300},
+      {{"--idle", "2"}, 2},
+      {{"--stdio", "--idle=0"}, 0},
+      {{"--socket", "4", "--idle", "86400"}, 86400},
+  };
+  for (const Case& c : cases) {
+    Parsed parsed = ReadAll(c.words);
+    ASSERT_TRUE(parsed.good);
+    EXPECT_EQ(IdleLimitSeconds(parsed.options), c.idle) << c.words.size();
+  }
 }
 
 }  // namespace

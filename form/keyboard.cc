@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "form/caller_time.h"
 #include "form/cp437.h"
 #include "form/run_end.h"
 #include "form/run_state.h"
@@ -20,14 +21,21 @@ bool FillInputQueue(int timeout_ms) {
   uint8_t bytes[4096];
   for (;;) {
     if (timeout_ms != 0) SendOutputWithoutWatch();
-    int count = System->ReadTerminal(bytes, sizeof bytes, timeout_ms);
+    // A wait for a key lasts until the caller's next bell or the end of the caller's time.
+    int wait_ms = timeout_ms < 0 ? CallerTimeWaitMs() : timeout_ms;
+    int count = System->ReadTerminal(bytes, sizeof bytes, wait_ms);
     if (count == kInputEnded) EndOnInterruption();
     if (count == kInputResumed) {
       RedrawConsole();
       continue;
     }
     if (System->InterruptedFromOutside()) EndOnInterruption();
-    if (count == kInputTimedOut) return false;
+    if (count == kInputTimedOut) {
+      if (timeout_ms >= 0) return false;
+      OnCallerWaitOver();
+      continue;
+    }
+    OnCallerInput();
     if (InputHead == InputQueue.size()) {
       InputQueue.clear();
       InputHead = 0;

@@ -15,6 +15,7 @@ bool Masked = false;
 uint8_t ApplyFlag = 0;
 std::string Alias;
 ApplicationFile AppFile;
+CallerTimeState CallerTime;
 bool Ending = false;
 
 void ResetRunState(FormSystem* system) {
@@ -31,5 +32,6 @@ void ResetRunState(FormSystem* system) {
   ApplyFlag = 0;
   Alias.clear();
   AppFile = ApplicationFile{};
+  CallerTime = CallerTimeState{};
   Ending = false;
 }

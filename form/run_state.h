@@ -89,6 +89,18 @@ struct ApplicationFile {
 
 extern ApplicationFile AppFile;  // the application file and its write buffer
 
+// ---------------------------------------------------------------- the caller's time (a door)
+
+struct CallerTimeState {
+  int64_t idle_limit = 0;    // nanoseconds a key may be waited for; 0: no limit
+  int64_t ends_at = 0;       // when the caller's time is up, on the monotonic clock; 0: never
+  int64_t last_input = 0;    // when input last came (or the console was prepared)
+  bool idle_warned = false;  // the bell of this idle spell has sounded
+  bool time_warned = false;  // the bell of the caller's time has sounded
+};
+
+extern CallerTimeState CallerTime;  // the limits of a door's caller and how far they are
+
 // ---------------------------------------------------------------- the end of the run
 
 extern bool Ending;  // the run is ending: the last output does not look for Ctrl-Break again

@@ -24,6 +24,10 @@ struct FormSystem {
   // Whether the other end speaks code page 437, as board software and its callers do: it shows
   // code page 437 bytes and bold bright colours, and sends code page 437 bytes.
   virtual bool TerminalSpeaksCp437() { return false; }
+  // A door's limits for its caller: seconds a key may be waited for, and the minutes the caller
+  // has left; 0 for no limit.
+  virtual int IdleLimitSeconds() { return 0; }
+  virtual int MinutesLeft() { return 0; }
   // Whether no colour may be sent at all (NO_COLOR): bright colours are shown as bold instead.
   virtual bool TerminalWithoutColour() { return false; }
   // Hands all bytes to the terminal; false when the terminal is gone.

@@ -279,6 +279,8 @@ struct PosixSystem final : FormSystem {
   void TerminalSize(int* columns, int* rows) override { LinkSize(columns, rows); }
 
   bool TerminalSpeaksCp437() override { return LinkSpeaksCp437(); }
+  int IdleLimitSeconds() override { return ::IdleLimitSeconds(options); }
+  int MinutesLeft() override { return options.minutes_left; }
 
   bool TerminalWithoutColour() override {
     // NO_COLOR is the local user's wish, not a caller's.

@@ -182,4 +182,28 @@ TEST(DoorTelnet, A0xFFGlyphTravelsBothWaysDoubled) {
       << EscapeBytes(file);
 }
 
+// A caller who stays idle past --idle 2: a bell at its half, then the end as a hang-up (255), the
+// answers given in the file.
+TEST(DoorTelnet, ACallerIdlePastTheLimitHearsABellAndIsLetGoWithTheAnswersKept) {
+  TelnetCall call;
+  std::string why;
+  ASSERT_TRUE(call.Start({"--socket", kSocketFd, "--idle", "2"}, &why)) << why;
+  const std::vector<DialogueStep>& steps = ApplicantDialogue();
+  for (size_t i = 0; i < 3; ++i) {
+    ASSERT_TRUE(WaitForQuestion(call.caller, steps[i])) << call.caller.Describe();
+    ASSERT_TRUE(call.caller.Type(steps[i].answer + "\r"));
+  }
+  ASSERT_TRUE(WaitForQuestion(call.caller, steps[3])) << call.caller.Describe();
+  size_t before = call.caller.output().size();
+  ExitResult end = call.form->WaitForExit(std::chrono::seconds(6));
+  EXPECT_EQ(end.status, 255) << Describe(end);
+  EXPECT_FALSE(end.timed_out);
+  call.caller.ReadFor(std::chrono::milliseconds(200));
+  // The bell is the first thing after the question: nothing was drawn over it.
+  EXPECT_EQ(call.caller.output().substr(before, 1), "\a") << call.caller.Describe();
+  EXPECT_TRUE(ScreenShows(call.caller.screen(), "■ Birth Date :")) << call.caller.Describe();
+  EXPECT_EQ(EscapeBytes(ReadFileBytes(call.host.directory() + "/Ze-qor.APP")),
+            EscapeBytes(FileBytesBefore(3)));
+}
+
 }  // namespace

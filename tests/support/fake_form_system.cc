@@ -41,6 +41,12 @@ bool FakeFormSystem::WriteTerminal(std::string_view bytes) {
 }
 
 int FakeFormSystem::ReadTerminal(uint8_t* bytes, int capacity, int timeout_ms) {
+  int result = ReadScripted(bytes, capacity, timeout_ms);
+  if (result == kInputTimedOut && clock_runs_in_waits) now += int64_t(timeout_ms) * 1'000'000;
+  return result;
+}
+
+int FakeFormSystem::ReadScripted(uint8_t* bytes, int capacity, int timeout_ms) {
   read_timeouts.push_back(timeout_ms);
   reads.push_back({timeout_ms, write_sizes.size()});
   if (interrupted) return kInputEnded;

@@ -27,7 +27,9 @@ struct FakeFormSystem : FormSystem {
   int rows = 25;
   bool true_colour = false;
   bool without_colour = false;
-  bool cp437 = false;               // a board caller's terminal
+  bool cp437 = false;    // a board caller's terminal
+  int idle_seconds = 0;  // a door's limits for its caller
+  int minutes_left = 0;
   bool terminal_gone = false;       // writes fail
   std::string terminal_output;      // every byte written, in order
   std::vector<size_t> write_sizes;  // the size of each write
@@ -64,6 +66,8 @@ struct FakeFormSystem : FormSystem {
 
   // ---- clock
   int64_t now = 1'000'000'000;
+  // A timed read that finds nothing moves the clock on by its timeout, as a real wait would.
+  bool clock_runs_in_waits = false;
   std::vector<int64_t> sleep_deadlines;
   std::function<void()> on_sleep;  // called at each pause, after the clock moved
 
@@ -89,9 +93,12 @@ struct FakeFormSystem : FormSystem {
   }
   bool TerminalHasTrueColour() override { return true_colour; }
   bool TerminalSpeaksCp437() override { return cp437; }
+  int IdleLimitSeconds() override { return idle_seconds; }
+  int MinutesLeft() override { return minutes_left; }
   bool TerminalWithoutColour() override { return without_colour; }
   bool WriteTerminal(std::string_view bytes) override;
   int ReadTerminal(uint8_t* bytes, int capacity, int timeout_ms) override;
+  int ReadScripted(uint8_t* bytes, int capacity, int timeout_ms);
   void DiscardTerminalInput() override { input_discarded = true; }
   bool InterruptedFromOutside() override { return interrupted; }
   int64_t NowNanoseconds() override { return now; }

@@ -202,7 +202,7 @@ TEST(DoorTelnet, ACallerIdlePastTheLimitHearsABellAndIsLetGoWithTheAnswersKept) 
   // The bell is the first thing after the question: nothing was drawn over it.
   EXPECT_EQ(call.caller.output().substr(before, 1), "\a") << call.caller.Describe();
   EXPECT_TRUE(ScreenShows(call.caller.screen(), "■ Birth Date :")) << call.caller.Describe();
-  EXPECT_EQ(EscapeBytes(ReadFileBytes(call.host.directory() + "/Ze-qor.APP")),
+  EXPECT_EQ(EscapeBytes(ReadFile(call.host.directory() + "/Ze-qor.APP")),
             EscapeBytes(FileBytesBefore(3)));
 }
 

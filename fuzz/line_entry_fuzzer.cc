@@ -34,7 +34,9 @@ constexpr uint8_t kPauseMarker = 0xFF;
 constexpr uint8_t kResumeMarker = 0xFE;
 constexpr int kSizes[4][2] = {{80, 25}, {40, 10}, {13, 4}, {7, 3}};
 
-// PC colour order to the ANSI order and back (the mapping is its own inverse).
+// PC colour order to the ANSI order and back (the mapping is its own inverse). Written out here
+// on purpose rather than taken from the form's renderer or the tests' emulator: the target checks
+// the renderer against an oracle of its own, so a wrong table there cannot agree with itself.
 constexpr int kAnsiIndex[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 [[noreturn]] void Fault(const char* what) {

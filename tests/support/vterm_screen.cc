@@ -10,7 +10,9 @@
 
 namespace {
 
-// ANSI colour order to PC colour order (red and blue, brown and cyan trade places).
+// ANSI colour order to PC colour order (red and blue, brown and cyan trade places). This table and
+// the VGA colours below are the tests' own on purpose, apart from the form's renderer (and from
+// the picture tool's palette): a fault in the renderer's tables cannot pass as its own check.
 constexpr int kPcFromAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 constexpr uint8_t kVgaRgb[16][3] = {

@@ -31,6 +31,8 @@ constexpr char kHelp[] =
     "  --dir DIR             write the application file in DIR\n"
     "  --idle SECONDS        end the run after this long without a key (300 with\n"
     "                        --stdio and --socket, 0 for no limit)\n"
+    "  --dropfile PATH       the board's DOOR32.SYS, DOOR.SYS or DORINFO1.DEF: the\n"
+    "                        caller's alias, time left and (DOOR32.SYS) socket\n"
     "Arguments that do not begin with -- are ignored.\n"
     "\n"
     "Needs a UTF-8 terminal of at least 80x24. See qorapp(1).\n";

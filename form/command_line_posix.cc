@@ -1,8 +1,11 @@
-// The reply to qorapp's command line, written with write(2) to standard output or error.
+// The reply to qorapp's command line, written with write(2) to standard output or error, and the
+// files it names that are read before the run: the directory and the drop file.
 #include "form/command_line_posix.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -27,4 +30,49 @@ bool EnterDirectory(const std::string& directory) {
   const std::string line = "qorapp: --dir " + directory + ": " + std::strerror(errno) + "\n";
   SendReply({2, 2, line});
   return false;
+}
+
+namespace {
+
+// A drop file is a few hundred bytes; anything much longer is not one.
+constexpr size_t kMaxDropFileSize = 64 * 1024;
+
+bool DropFileFault(const std::string& path, const std::string& problem) {
+  SendReply({2, 2, "qorapp: --dropfile " + path + ": " + problem + "\n"});
+  return false;
+}
+
+}  // namespace
+
+bool LoadDropFile(DoorOptions* options, DropFile* file) {
+  const std::string& path = options->drop_file;
+  if (path.empty()) return true;
+  // Non-blocking, so that a FIFO of the name never holds the door up.
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return DropFileFault(path, std::strerror(errno));
+  struct stat status;
+  if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    close(fd);
+    return DropFileFault(path, "not a regular file");
+  }
+  std::string text;
+  char chunk[4096];
+  int error = 0;
+  while (text.size() <= kMaxDropFileSize) {
+    const ssize_t got = read(fd, chunk, sizeof chunk);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) error = errno;
+    if (got <= 0) break;
+    text.append(chunk, size_t(got));
+  }
+  close(fd);
+  if (error != 0) return DropFileFault(path, std::strerror(error));
+  if (text.size() > kMaxDropFileSize) return DropFileFault(path, "too long for a drop file");
+  DropFileReading reading = ParseDropFile(path, text);
+  if (!reading.good || !ApplyDropFile(&reading, options)) {
+    SendReply({2, 2, DropFileErrorLine(path, reading)});
+    return false;
+  }
+  *file = reading.file;
+  return true;
 }

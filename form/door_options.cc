@@ -45,7 +45,7 @@ DoorOptionResult ReadDoorOption(int argc, const char* const* argv, int* index,
     return DoorOptionResult::kTaken;
   }
   if (name != "--socket" && name != "--charset" && name != "--size" && name != "--dir" &&
-      name != "--idle") {
+      name != "--idle" && name != "--dropfile") {
     return DoorOptionResult::kNotDoorOption;
   }
   std::string_view value;
@@ -71,6 +71,9 @@ DoorOptionResult ReadDoorOption(int argc, const char* const* argv, int* index,
   } else if (name == "--idle") {
     // A day at most: the limit must fit the clock's arithmetic with room to spare.
     if (!ParseNumber(value, 0, 86400, &options->idle_seconds)) return DoorOptionResult::kBad;
+  } else if (name == "--dropfile") {
+    if (value.empty()) return DoorOptionResult::kBad;
+    options->drop_file = value;
   } else if (name == "--dir") {
     if (value.empty()) return DoorOptionResult::kBad;
     options->directory = value;

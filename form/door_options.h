@@ -16,7 +16,10 @@ struct DoorOptions {
   int rows = 0;
   std::string directory;  // --dir: where the application file goes; "" for the current one
   int idle_seconds = -1;  // --idle: the longest wait for a key; -1: 300 for a door, none locally
-  int minutes_left = 0;   // the caller's time from the drop file; 0: no limit
+  std::string drop_file;  // --dropfile: the board's drop file; "" for none
+  // From the drop file:
+  int minutes_left = 0;   // the caller's time; 0: no limit
+  int screen_length = 0;  // the caller's rows, where no better source tells them; 0 for none
 };
 
 // The idle limit in force: as given, else 300 seconds for a door and none on a local terminal.

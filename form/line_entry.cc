@@ -91,11 +91,16 @@ void ResetLineBuffer() {
   std::memset(&LineBuffer, 0, sizeof LineBuffer);
 }
 
+// Characters to type in for the user on the next line entered, as if they were keys.
+std::string_view TypedIn;
+
 // Reads keys until Enter, echoing in the current colour (asterisks when masked).
 void EnterLine(bool masked) {
   Length = 0;
   Extent = LineBuffer.recall_extent;
   Masked = masked;
+  for (unsigned char character : TypedIn) HandleKey(character);
+  TypedIn = {};
   while (!HandleKey(ReadKey())) {
   }
 }
@@ -136,6 +141,15 @@ uint8_t ReadYesNo() {
 }
 
 std::string ReadAnswer(int max) {
+  return ReadAnswerLine(max, false);
+}
+
+std::string ReadAnswerTypedIn(int max, std::string_view typed_in) {
+  TypedIn = typed_in.substr(0, size_t(std::min(max, kMaxLineLength)));
+  // Only characters: a control in it would act as an editing key, or as Enter.
+  for (unsigned char character : TypedIn) {
+    if (character < 32) TypedIn = {};
+  }
   return ReadAnswerLine(max, false);
 }
 

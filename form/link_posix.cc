@@ -157,6 +157,8 @@ void LinkSize(int* columns, int* rows) {
              size.ws_row > 0) {
     *columns = size.ws_col;
     *rows = size.ws_row;
+  } else if (Options.screen_length > 0) {
+    *rows = Options.screen_length;
   }
   *columns = std::min(*columns, kMaxSide);
   *rows = std::min(*rows, kMaxSide);

@@ -22,7 +22,7 @@ int LinkOutputFd();
 int LinkTerminalFd();
 
 // Columns and rows, each at most 255: --size, else the caller's window size (telnet NAWS),
-// else the terminal's, else 80x25.
+// else the terminal's, else 80 columns and the drop file's screen length (25 when it gives none).
 void LinkSize(int* columns, int* rows);
 // Whether the wire speaks code page 437, and whether 24-bit colour may be sent.
 bool LinkSpeaksCp437();

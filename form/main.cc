@@ -12,7 +12,12 @@ int main(int argc, char** argv) {
   if (command_line.outcome != CommandLineOutcome::kRunForm) {
     return SendReply(ReplyTo(command_line, QOR_VERSION));
   }
-  if (!EnterDirectory(command_line.door.directory)) return 2;
-  ResetRunState(PosixFormSystem(command_line.door));
+  DoorOptions door = command_line.door;
+  DropFile drop_file;
+  // The drop file's path is as the board gave it, from the directory the door started in.
+  if (!LoadDropFile(&door, &drop_file)) return 2;
+  if (!EnterDirectory(door.directory)) return 2;
+  ResetRunState(PosixFormSystem(door));
+  CallerAlias = drop_file.alias;
   EndRun(RunForm(), "");
 }

@@ -13,6 +13,12 @@ std::string AskAnswer(const ShadedLabel& label, std::string_view suffix, int max
   return ReadAnswer(max);
 }
 
+std::string AskAnswerTypedIn(const ShadedLabel& label, std::string_view suffix, int max,
+                             std::string_view typed_in) {
+  WriteQuestionLine(label, suffix);
+  return ReadAnswerTypedIn(max, typed_in);
+}
+
 std::string AskMaskedAnswer(const ShadedLabel& label, std::string_view suffix, int max) {
   WriteQuestionLine(label, suffix);
   return ReadMaskedAnswer(max);

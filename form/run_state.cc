@@ -14,6 +14,7 @@ int Extent = 0;
 bool Masked = false;
 uint8_t ApplyFlag = 0;
 std::string Alias;
+std::string CallerAlias;
 ApplicationFile AppFile;
 CallerTimeState CallerTime;
 bool Ending = false;
@@ -31,6 +32,7 @@ void ResetRunState(FormSystem* system) {
   Masked = false;
   ApplyFlag = 0;
   Alias.clear();
+  CallerAlias.clear();
   AppFile = ApplicationFile{};
   CallerTime = CallerTimeState{};
   Ending = false;

@@ -74,6 +74,11 @@ extern bool Masked;  // the line being entered echoes asterisks
 extern uint8_t ApplyFlag;  // 1 when the user answered yes to the opening question
 extern std::string Alias;  // the applicant's alias, at most 30 characters
 
+// ---------------------------------------------------------------- the drop file
+
+extern std::string
+    CallerAlias;  // the caller's alias from the board, typed in at the alias question
+
 // ---------------------------------------------------------------- the application file
 
 inline constexpr int kAppFileBufferSize = 128;

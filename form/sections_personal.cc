@@ -5,9 +5,10 @@
 #include "form/run_state.h"
 #include "form/sections.h"
 
+// A door's caller finds the alias that the board knows already typed in.
 void AskAlias() {
   WriteLineEnd();
-  Alias = AskAnswer({" A", "l", "i", "a", "s"}, " : ", 30);
+  Alias = AskAnswerTypedIn({" A", "l", "i", "a", "s"}, " : ", 30, CallerAlias);
 }
 
 void AskPersonalInfo() {

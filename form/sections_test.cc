@@ -126,6 +126,44 @@ TEST(AskAlias, KeepsThirtyCharactersAndDropsTheRestOfTheLine) {
   EXPECT_EQ(ScreenRowTrimmed(2), "  ■ Alias : Zed the Wanderer of the Night Skies");
 }
 
+TEST(AskAlias, TheCallersAliasFromTheBoardIsTypedInForTheCaller) {
+  struct Case {
+    std::string what, caller_alias;
+    std::vector<std::string> reads;  // none: the caller hangs up at the question
+    std::string alias;               // the answer; for a hang-up, what the line shows
+  };
+  const std::vector<Case> cases = {
+      {"Enter keeps it", "Zeus", {"\r"}, "Zeus"},
+      {"Backspace changes it", "Zeus", {"\b", "\x7F", "d", "\r"}, "Zed"},
+      {"Esc erases it", "Zeus", {"\x1B", kPause, "Zed", "\r"}, "Zed"},
+      {"more is typed behind it", "Zeus", {" II", "\r"}, "Zeus II"},
+      {"the line shows it while it waits", "Zeus", {}, "Zeus"},
+      {"thirty characters of a longer one", std::string(40, 'Z'), {"\r"}, std::string(30, 'Z')},
+      {"a control character types nothing in", "Ze\rus", {"Zed\r"}, "Zed"},
+      {"no alias from the board", "", {"Zed\r"}, "Zed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeFormSystem fake;
+    fake.TypeReads(c.reads);
+    RunResult result = RunOnFake(fake, [&] {
+      PrepareConsole();
+      CallerAlias = c.caller_alias;
+      AskAlias();
+    });
+    if (c.reads.empty()) {
+      EXPECT_EQ(result.status, 255);
+      EXPECT_EQ(Alias, "") << "no answer was given";
+    } else {
+      EXPECT_EQ(result.status, kReturned);
+      EXPECT_EQ(Alias, c.alias);
+    }
+    EXPECT_EQ(ScreenRowTrimmed(2), "  \u25A0 Alias : " + c.alias);
+    ExpectCells(2, {{"  \xFE Alias : ", -1}, {c.alias, LightRed}});
+    if (c.reads.empty()) ExpectCursorAt(int(13 + c.alias.size()), 2);
+  }
+}
+
 TEST(AskPersonalInfo, WritesEachRowAsReadWithSpacesKeptAndLongAnswersCut) {
   FakeFormSystem fake;
   fake.TypeLines({"  John  Q  ", "12345678901234567890123456789012345678901234567890", "",

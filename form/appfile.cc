@@ -61,7 +61,8 @@ std::string AppFileName() {
   std::string name;
   for (int position = 0; position < 2; ++position) {
     uint8_t character = AppFileNameCharacter(position);
-    if (character > 127) {
+    // 127 too: its glyph is the house, and a raw DEL byte in a name is a trap for every shell.
+    if (character >= 127) {
       name += GlyphUtf8(character);
     } else {
       name += char(character);

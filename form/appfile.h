@@ -13,7 +13,7 @@
 uint8_t AppFileNameCharacter(int position);
 
 // "Ze-qor.APP" ("Ze-qor2.APP" when AppFile.number is 2): the file name as the file system gets
-// it, characters above 127 in UTF-8.
+// it, characters from 127 (the house, ⌂) on in UTF-8.
 std::string AppFileName();
 
 // Names tried for a door's file, which is always created new: XY-qor.APP, XY-qor2.APP, ...

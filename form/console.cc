@@ -22,6 +22,7 @@ void PrepareConsole() {
   if (System->TerminalWithoutColour()) ScreenWithoutColour();
   ReadKeysAsCp437(cp437);
   StartCallerTime();
+  TypedAheadLeft = size_t(System->TypedAheadBytes());
 }
 
 void SendScreenOutput() {

@@ -1,7 +1,10 @@
 // Key decoding. Bytes are taken from a queue that is filled from the terminal; a Ctrl-Break
 // anywhere in what arrives ends the run at once, discarding the keys before it as the PC did.
+// The queue remembers where each read began: an Esc and the byte after it in one read are one
+// Alt chord, while over a slow link the bytes of one escape sequence come in several reads.
 #include "form/keyboard.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "form/caller_time.h"
@@ -38,8 +41,15 @@ bool FillInputQueue(int timeout_ms) {
     OnCallerInput();
     if (InputHead == InputQueue.size()) {
       InputQueue.clear();
+      InputReadStarts.clear();
       InputHead = 0;
     }
+    // Keys typed before raw mode was set came through the cooked settings, which made each
+    // Enter (CR) an LF.
+    for (int i = 0; i < count && TypedAheadLeft > 0; ++i, --TypedAheadLeft) {
+      if (bytes[i] == '\n') bytes[i] = '\r';
+    }
+    InputReadStarts.push_back(InputQueue.size());
     InputQueue.insert(InputQueue.end(), bytes, bytes + count);
     for (int i = 0; i < count; ++i) {
       if (bytes[i] == kCtrlBreakByte) EndOnBreak();
@@ -57,6 +67,12 @@ int NextByte(int timeout_ms) {
 // Gives back a byte that ended a sequence, so that it is decoded on its own.
 void PutBack() {
   --InputHead;
+}
+
+// Whether the byte just taken came in the same read as the one before it.
+bool CameWithThePrevious() {
+  size_t taken = InputHead - 1;
+  return !std::binary_search(InputReadStarts.begin(), InputReadStarts.end(), taken);
 }
 
 // CSI: parameter and intermediate bytes up to a final byte. A byte that cannot be part of it
@@ -80,25 +96,50 @@ void SkipFinalByte() {
   if (byte != kTimedOut && (byte < 0x20 || byte > 0x7E)) PutBack();
 }
 
+// The rest of an escape sequence after Esc and its introducer, `[` or `O`, ignored whole.
+void SkipEscapeSequence(int introducer) {
+  if (introducer == 'O') {
+    // SS3 may carry parameters too (ESC O 1 ; 2 P for Shift-F1 on some terminals).
+    SkipControlSequence();
+    return;
+  }
+  int first = NextByte(kEscapeTimeoutMs);
+  if (first == '[') {
+    SkipFinalByte();
+  } else if (first != kTimedOut) {
+    PutBack();
+    SkipControlSequence();
+  }
+}
+
+bool IsIntroducer(int byte) {
+  return byte == '[' || byte == 'O';
+}
+
+// After an Esc: an escape sequence when `[` or `O` follows within the timeout, however the link
+// splits it; an Alt chord when another byte came in the same read; otherwise the Esc key, which
+// acts when the timeout passes or a later key arrives (that key is then decoded on its own).
 int ReadEscape() {
   int next = NextByte(kEscapeTimeoutMs);
   if (next == kTimedOut) return 27;
-  if (next == '[') {
-    int first = NextByte(kEscapeTimeoutMs);
-    if (first == '[') {
-      SkipFinalByte();
-    } else if (first != kTimedOut) {
-      PutBack();
-      SkipControlSequence();
-    }
-  } else if (next == 'O') {
-    // SS3 may carry parameters too (ESC O 1 ; 2 P for Shift-F1 on some terminals).
-    SkipControlSequence();
-  } else if (next == 0x1B) {
-    PutBack();  // Esc pressed twice: the second one starts afresh
+  if (IsIntroducer(next)) {
+    SkipEscapeSequence(next);
+    return kNoKey;
   }
-  // Any other byte right behind Esc is an Alt chord, ignored with it.
-  return kNoKey;
+  if (next == 0x1B) {
+    // Esc twice (Alt with Esc on many terminals) is the Esc key; Alt with an arrow or a function
+    // key (Esc and its sequence) is ignored whole.
+    int after = NextByte(kEscapeTimeoutMs);
+    if (IsIntroducer(after)) {
+      SkipEscapeSequence(after);
+      return kNoKey;
+    }
+    if (after != kTimedOut) PutBack();
+    return 27;
+  }
+  if (CameWithThePrevious()) return kNoKey;  // an Alt chord, ignored with its Esc
+  PutBack();
+  return 27;
 }
 
 // A UTF-8 sequence after its lead byte; the character's code page 437 byte, or kNoKey when it is
@@ -144,6 +185,10 @@ int ReadKey() {
   int byte = NextByte(-1);
   if (byte == 0x1B) return ReadEscape();
   if (byte == 0x7F) return 8;
+  if (byte == kRedrawByte) {
+    RedrawConsole();
+    return kNoKey;
+  }
   if (byte < 0x80 || KeysAreCp437) return byte;
   return ReadUtf8(byte);
 }

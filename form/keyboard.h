@@ -6,11 +6,14 @@
 // terminal's DEL as well), Enter 13, Esc 27.
 inline constexpr int kNoKey = -1;  // a key that yields no character: arrows, function keys...
 
-// How long an Esc waits for the rest of an escape sequence before it counts as the Esc key.
-inline constexpr int kEscapeTimeoutMs = 50;
+// How long an Esc waits for the rest of an escape sequence before it counts as the Esc key, and
+// how long each further byte of a sequence may take: wide enough for a slow network link.
+inline constexpr int kEscapeTimeoutMs = 250;
 
 // Ctrl-\, the terminal's quit key, stands for Ctrl-Break (Ctrl-C stays an ignored key).
 inline constexpr unsigned char kCtrlBreakByte = 0x1C;
+// Ctrl-L draws the screen again, as in most terminal programs.
+inline constexpr unsigned char kRedrawByte = 0x0C;
 
 // Waits for the next key and decodes it; ends the run on Ctrl-Break or an interruption.
 int ReadKey();

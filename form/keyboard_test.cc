@@ -81,6 +81,17 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"FunctionKeysWithTilde", {"\x1b[15~\x1b[24~\x1b[3~"}, {}},
         KeyCase{"BracketedPaste", {"\x1b[200~hi\x1b[201~"}, {'h', 'i'}},
         KeyCase{"AltArrow", {"\x1b\x1b[A"}, {}},
+        // Over a slow link the bytes of one key come in several reads.
+        KeyCase{"ArrowOneBytePerRead", EachByte("\x1b[Ax\x1bOPy\x1b[[Az"), {'x', 'y', 'z'}},
+        KeyCase{"EscThenAKeyInALaterRead", {"\x1b", "x"}, {27, 'x'}},
+        KeyCase{"EscThenEnterInALaterRead", {"\x1b", "\r"}, {27, 13}},
+        KeyCase{"EscTwiceInOneReadThenAKey", {"abc\x1b\x1b", "d"}, {'a', 'b', 'c', 27, 'd'}},
+        KeyCase{"EscTwiceInOneReadThenAPause", {"\x1b\x1b", kPause, "d"}, {27, 'd'}},
+        KeyCase{"AltArrowOneBytePerRead", EachByte("\x1b\x1b[Ax"), {'x'}},
+        KeyCase{"CtrlLYieldsNoKey",
+                {"a\x0c"
+                 "b"},
+                {'a', 'b'}},
         KeyCase{"CutSequenceSwallowsNothingAfterAPause", {"\x1b[1;", kPause, "A"}, {'A'}},
         KeyCase{"CutSs3", {"\x1bO", kPause, "P"}, {'P'}},
         KeyCase{"SequenceEndedByAControl", {"\x1b[1\r"}, {13}},
@@ -108,6 +119,35 @@ INSTANTIATE_TEST_SUITE_P(
                          "d"),
                 {'a', 'b', 'c', 'd'}}),
     [](const testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.name); });
+
+// Keys typed while the form started came through the cooked settings, which made each Enter an
+// LF: among those bytes LF is Enter, after them it is an ignored control again.
+TEST(TypedAhead, LfAmongTheBytesWaitingAtTheStartIsEnter) {
+  FakeFormSystem fake;
+  fake.typed_ahead = 6;  // "y\nZed\n"
+  fake.TypeReads({"y\nZe", "d\n\n", "x\n"});
+  std::vector<int> keys;
+  RunOnFake(fake, [&] {
+    PrepareConsole();
+    for (;;) keys.push_back(ReadKey());
+  });
+  EXPECT_EQ(keys, (std::vector<int>{'y', 13, 'Z', 'e', 'd', 13, 10, 'x', 10}));
+}
+
+// Ctrl-L draws the whole screen again from the model, as after a stop and continue.
+TEST(Redraw, CtrlLDrawsTheModelAgain) {
+  FakeFormSystem fake;
+  fake.TypeReads({"ab", "\x0c"});
+  RunOnFake(fake, [&] {
+    PrepareConsole();
+    WriteText("> ");
+    for (;;) ReadKey();
+  });
+  // The redraw goes row by row, ending with the cursor behind the prompt.
+  EXPECT_NE(fake.terminal_output.find("\x1b[1;1H"), std::string::npos);
+  EXPECT_NE(fake.terminal_output.find("\x1b[25;1H"), std::string::npos);
+  EXPECT_EQ(fake.terminal_output.substr(fake.terminal_output.size() - 6), "\x1b[1;3H");
+}
 
 // A prompt, then an answer being typed in LightRed; what the run ended with.
 RunResult TypeAnAnswer(FakeFormSystem& fake) {

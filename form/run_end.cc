@@ -9,6 +9,7 @@
 #include "form/system.h"
 
 void EndRun(int status, std::string_view report) {
+  if (ConsoleScreen.cursor_column != 1) System->CursorLeftMidLine();
   System->EndProcess(status, report);
   std::abort();  // EndProcess does not come back
 }
@@ -40,6 +41,7 @@ void HandOverAppFileBuffer() {
 void EndOnBreak() {
   Ending = true;
   InputQueue.clear();  // the keys before the break are discarded, as on the PC
+  InputReadStarts.clear();
   InputHead = 0;
   System->DiscardTerminalInput();
   ScreenWriteText("^C\r\n");

@@ -8,6 +8,8 @@ Screen ConsoleScreen;
 std::vector<uint8_t> InputQueue;
 size_t InputHead = 0;
 bool KeysAreCp437 = false;
+std::vector<size_t> InputReadStarts;
+size_t TypedAheadLeft = 0;
 LineBufferState LineBuffer;
 int Length = 0;
 int Extent = 0;
@@ -26,6 +28,8 @@ void ResetRunState(FormSystem* system) {
   InputQueue.clear();
   InputHead = 0;
   KeysAreCp437 = false;
+  InputReadStarts.clear();
+  TypedAheadLeft = 0;
   std::memset(&LineBuffer, 0, sizeof LineBuffer);
   Length = 0;
   Extent = 0;

@@ -52,6 +52,8 @@ extern Screen ConsoleScreen;  // what the terminal shows, and the bytes on their
 extern std::vector<uint8_t> InputQueue;  // bytes read from the terminal, not decoded yet
 extern size_t InputHead;                 // the next byte of InputQueue to decode
 extern bool KeysAreCp437;                // bytes above 127 are code page 437 characters, not UTF-8
+extern std::vector<size_t> InputReadStarts;  // where the bytes of each read begin in InputQueue
+extern size_t TypedAheadLeft;  // bytes still to come of those typed before raw mode: LF is Enter
 
 // ---------------------------------------------------------------- line entry
 

@@ -258,12 +258,16 @@ void ScreenWriteText(std::string_view text) {
   }
 }
 
-void ScreenRedraw() {
+void ScreenRedraw(int visible_columns, int visible_rows) {
   Screen& s = ConsoleScreen;
   s.terminal_ink = -1;  // whatever ran meanwhile may have left another colour
-  for (int row = 1; row <= s.rows; ++row) {
+  // Rows and columns the terminal cannot show are left out: a row past its bottom would be drawn
+  // over its last row, a column past its edge over its last column.
+  int rows = std::min(s.rows, visible_rows);
+  int columns = std::min(s.columns, visible_columns);
+  for (int row = 1; row <= rows; ++row) {
     AppendCursorPosition(&s.output, 1, row);
-    for (int column = 1; column <= s.columns; ++column) {
+    for (int column = 1; column <= columns; ++column) {
       const Cell& cell = CellAt(column, row);
       SendInk(cell.ink);
       SendGlyph(cell.character);

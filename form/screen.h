@@ -25,4 +25,6 @@ void ScreenSetInk(uint8_t ink);
 void ScreenMoveCursor(int column, int row);   // ignored outside the screen
 void ScreenWrite(uint8_t code);               // a character, or BEL, BS, CR, LF
 void ScreenWriteText(std::string_view text);  // each byte as ScreenWrite takes it
-void ScreenRedraw();                          // the whole model again, for a terminal that lost it
+// The whole model again, for a terminal that lost it; a terminal smaller than the model (columns
+// and rows visible) gets its top-left part.
+void ScreenRedraw(int visible_columns = 255, int visible_rows = 255);

@@ -15,5 +15,7 @@ void SendOutputWithoutWatch() {
 }
 
 void RedrawConsole() {
-  ScreenRedraw();  // handed over before the wait that follows
+  int columns = ConsoleScreen.columns, rows = ConsoleScreen.rows;
+  System->TerminalSize(&columns, &rows);
+  ScreenRedraw(columns, rows);  // handed over before the wait that follows
 }

@@ -5,6 +5,7 @@
 // Ctrl-Break; ends the run when the terminal is gone (unless the run is ending already).
 void SendOutputWithoutWatch();
 
-// Draws the whole screen again, after the terminal was stopped and continued; the bytes go with
-// the next hand-over.
+// Draws the whole screen again, after the terminal was stopped and continued or resized, and on
+// Ctrl-L; a terminal smaller than the model shows its top-left part. The bytes go with the next
+// hand-over.
 void RedrawConsole();

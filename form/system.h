@@ -10,15 +10,23 @@
 // ReadTerminal results other than a byte count.
 inline constexpr int kInputTimedOut = 0;
 inline constexpr int kInputEnded = -1;    // hangup, or a signal asking the run to end
-inline constexpr int kInputResumed = -2;  // continued after a stop: raw mode is back, redraw
+inline constexpr int kInputResumed = -2;  // continued after a stop (raw mode is back) or resized:
+                                          // draw the screen again
 
 struct FormSystem {
   virtual ~FormSystem() = default;
 
   // Opens the controlling terminal and sets raw mode with autowrap off. 0, or the errno.
   virtual int OpenTerminal() = 0;
-  // Columns and rows of the terminal as it was opened.
+  // Columns and rows of the terminal now, at most 255 each (the model keeps those of the start).
   virtual void TerminalSize(int* columns, int* rows) = 0;
+  // How many bytes were already waiting when raw mode was set: typed under the cooked settings,
+  // which turned each Enter (CR) into LF.
+  virtual int TypedAheadBytes() { return 0; }
+  // The run is ending with the cursor away from column 1: when the terminal is given back a line
+  // end goes first (unless the report, which ends with one, shows there), so that the shell's
+  // prompt starts on a line of its own.
+  virtual void CursorLeftMidLine() {}
   // Whether the terminal takes 24-bit colour (COLORTERM).
   virtual bool TerminalHasTrueColour() = 0;
   // Whether the other end speaks code page 437, as board software and its callers do: it shows

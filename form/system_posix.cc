@@ -6,6 +6,7 @@
 //   ESC[?7l   autowrap off while the form runs (the screen model moves the cursor itself)
 //   ESC[?7h   autowrap on again at the end
 //   ESC[0m    all attributes back to the terminal's own at the end
+//   CR LF     at the end, before those, when the cursor is not in column 1
 #include "form/system_posix.h"
 
 #include <fcntl.h>
@@ -39,7 +40,9 @@ volatile sig_atomic_t HaveSavedSettings = 0;
 volatile sig_atomic_t HaveLink = 0;
 volatile sig_atomic_t EndRequested = 0;
 volatile sig_atomic_t Continued = 0;
-bool OutputIsSocket = false;  // written with MSG_DONTWAIT, the descriptor being shared
+volatile sig_atomic_t Resized = 0;
+volatile sig_atomic_t LeftMidLine = 0;  // the run ends with the cursor away from column 1
+bool OutputIsSocket = false;            // written with MSG_DONTWAIT, the descriptor being shared
 
 // The signals that end or stop the run, held back outside the wait; and the mask of the wait,
 // which lets them in.
@@ -87,7 +90,9 @@ void WriteWithinWait(int fd, const char* bytes, size_t count) {
 
 // The two halves of giving the terminal back; async-signal-safe, used by the handlers too.
 void SendLeaveSequence() {
-  if (HaveLink) WriteWithinWait(OutputFd, kLeaveSequence, sizeof kLeaveSequence - 1);
+  if (!HaveLink) return;
+  if (LeftMidLine) WriteWithinWait(OutputFd, "\r\n", 2);
+  WriteWithinWait(OutputFd, kLeaveSequence, sizeof kLeaveSequence - 1);
 }
 
 // TCSANOW, not TCSADRAIN: what was written has already been processed under the raw settings,
@@ -172,6 +177,10 @@ void OnContinue(int) {
   Continued = 1;
 }
 
+void OnResize(int) {
+  Resized = 1;
+}
+
 // A stop from outside: give the terminal back in its own state while stopped.
 void OnStop(int) {
   int saved_errno = errno;
@@ -209,12 +218,17 @@ constexpr int kFatalSignals[] = {
 
 void InstallSignalHandlers() {
   sigemptyset(&HeldSignals);
-  for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGCONT, SIGTSTP}) sigaddset(&HeldSignals, s);
+  for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGCONT, SIGTSTP, SIGWINCH}) {
+    sigaddset(&HeldSignals, s);
+  }
   sigprocmask(SIG_BLOCK, &HeldSignals, &WaitMask);
-  for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGCONT, SIGTSTP}) sigdelset(&WaitMask, s);
+  for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGCONT, SIGTSTP, SIGWINCH}) {
+    sigdelset(&WaitMask, s);
+  }
   for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) Install(s, OnEndSignal, 0);
   Install(SIGCONT, OnContinue, 0);
   Install(SIGTSTP, OnStop, 0);
+  Install(SIGWINCH, OnResize, 0);
   for (int s : kFatalSignals) Install(s, OnFatalSignal, SA_RESETHAND);
   // The real-time signals end a process by default too; those the C library keeps for itself
   // cannot be caught and are left alone.
@@ -246,7 +260,8 @@ int OpenExistingAppFile(const char* name) {
 
 struct PosixSystem final : FormSystem {
   DoorOptions options;
-  std::string wire;  // output with telnet's doubling, when it needs any
+  std::string wire;     // output with telnet's doubling, when it needs any
+  int typed_ahead = 0;  // bytes waiting on the terminal when raw mode was set
 
   int OpenTerminal() override {
     int error = OpenLink(options);
@@ -273,10 +288,25 @@ struct PosixSystem final : FormSystem {
       HaveSavedSettings = 0;
       return error;
     }
+    typed_ahead = 0;
+    if (HaveSavedSettings && ioctl(TerminalFd, FIONREAD, &typed_ahead) != 0) typed_ahead = 0;
     return 0;
   }
 
   void TerminalSize(int* columns, int* rows) override { LinkSize(columns, rows); }
+
+  int TypedAheadBytes() override { return typed_ahead; }
+
+  void CursorLeftMidLine() override { LeftMidLine = 1; }
+
+  // The report shows on the terminal when standard output is that terminal.
+  bool ReportShowsOnTerminal() {
+    struct stat out, terminal;
+    if (TerminalFd < 0 || fstat(STDOUT_FILENO, &out) != 0 || fstat(TerminalFd, &terminal) != 0) {
+      return false;
+    }
+    return S_ISCHR(out.st_mode) && out.st_rdev == terminal.st_rdev;
+  }
 
   bool TerminalSpeaksCp437() override { return LinkSpeaksCp437(); }
   int IdleLimitSeconds() override { return ::IdleLimitSeconds(options); }
@@ -307,7 +337,12 @@ struct PosixSystem final : FormSystem {
       if (EndRequested) return kInputEnded;
       if (Continued) {
         Continued = 0;
+        Resized = 0;
         SetUpLink();
+        return kInputResumed;
+      }
+      if (Resized) {
+        Resized = 0;
         return kInputResumed;
       }
       // Every read comes after the wait, even with input waiting, so that a signal held back
@@ -402,6 +437,8 @@ struct PosixSystem final : FormSystem {
       status = 255;
       report = {};
     }
+    // A report on the terminal starts at the cursor and ends with its own line end.
+    if (!report.empty() && ReportShowsOnTerminal()) LeftMidLine = 0;
     SendLeaveSequence();
     WriteAll(STDOUT_FILENO, report.data(), report.size());
     RestoreSettings();

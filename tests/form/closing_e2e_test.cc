@@ -93,8 +93,9 @@ void ExpectApplicantEnd(const PtySession& session, const std::string& name_chara
                   {"e name of the file is : " + name_characters + "-qor.A", kBlue},
                   {"P", kLightBlue},
                   {"P", kLightCyan}}));
-  EXPECT_EQ(screen.CursorColumn(), 41);
-  EXPECT_EQ(screen.CursorRow(), 11);
+  // The notice ends right after the name; the shell's prompt then starts on a line of its own.
+  EXPECT_EQ(screen.CursorColumn(), 1);
+  EXPECT_EQ(screen.CursorRow(), 12);
 }
 
 // An applicant at 80 columns, and at 60, where every line of the closing screens still fits

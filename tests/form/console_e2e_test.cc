@@ -160,7 +160,9 @@ TEST(ConsoleEndToEnd, SignalsFromOutsideEndWith255) {
     EXPECT_EQ(end.status, 255) << Describe(end);
     // Nothing drawn on the way out: no "^C", no report, no credits.
     EXPECT_TRUE(RowsAre(session.screen(), 8, {"  ■ Apply To QOR [Y/N] ? : y", "", "", ""}));
-    EXPECT_EQ(session.screen().CursorColumn(), 29);
+    // Only the line end that puts the shell's prompt on a line of its own.
+    EXPECT_EQ(session.screen().CursorColumn(), 1);
+    EXPECT_EQ(session.screen().CursorRow(), 9);
     ExpectTerminalGivenBack(session);
   }
 }

@@ -27,6 +27,7 @@ struct FakeFormSystem : FormSystem {
   int rows = 25;
   bool true_colour = false;
   bool without_colour = false;
+  int typed_ahead = 0;   // bytes waiting when raw mode was set
   bool cp437 = false;    // a board caller's terminal
   int idle_seconds = 0;  // a door's limits for its caller
   int minutes_left = 0;
@@ -96,6 +97,7 @@ struct FakeFormSystem : FormSystem {
   int IdleLimitSeconds() override { return idle_seconds; }
   int MinutesLeft() override { return minutes_left; }
   bool TerminalWithoutColour() override { return without_colour; }
+  int TypedAheadBytes() override { return typed_ahead; }
   bool WriteTerminal(std::string_view bytes) override;
   int ReadTerminal(uint8_t* bytes, int capacity, int timeout_ms) override;
   int ReadScripted(uint8_t* bytes, int capacity, int timeout_ms);

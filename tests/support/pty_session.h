@@ -82,6 +82,9 @@ class PtySession {
   void ReadFor(std::chrono::milliseconds period);
 
   void SendSignal(int signal_number);
+  // Resizes the terminal and its emulator, as a user resizing the window: the program gets
+  // SIGWINCH.
+  void Resize(int columns, int rows);
   // Reads until the program has stopped (SIGTSTP, SIGSTOP), as a shell sees it before it may
   // send SIGCONT; false on timeout or when it ended instead.
   bool WaitForStop(std::chrono::milliseconds timeout = kDefaultWait);

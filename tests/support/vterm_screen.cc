@@ -67,6 +67,12 @@ VtermScreen::~VtermScreen() {
   vterm_free(vt_);
 }
 
+void VtermScreen::Resize(int columns, int rows) {
+  vterm_set_size(vt_, rows, columns);
+  columns_ = columns;
+  rows_ = rows;
+}
+
 void VtermScreen::Feed(std::string_view bytes) {
   if (bytes.empty()) return;
   if (!cp437_) {

@@ -28,6 +28,9 @@ class VtermScreen {
   // Receives what the terminal answers (to a status request and the like).
   void OnReply(std::function<void(std::string_view)> reply) { reply_ = std::move(reply); }
 
+  // A new size, as a terminal window resized; what the cells held is kept where it still fits.
+  void Resize(int columns, int rows);
+
   int columns() const { return columns_; }
   int rows() const { return rows_; }
 

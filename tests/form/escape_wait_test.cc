@@ -16,7 +16,8 @@
 namespace {
 
 // The wait, stated here on its own: the form's constant is checked against it, not taken from it.
-constexpr int kEscapeWaitMs = 50;
+// A quarter of a second, so that a sequence split by a slow network link is still one key.
+constexpr int kEscapeWaitMs = 250;
 
 // The keys ReadKey yields for the reads, and the timeout of each read it made.
 struct KeyRun {

@@ -69,14 +69,6 @@ void PtySession::ReadFor(std::chrono::milliseconds period) {
   process_.ReadFor(period);
 }
 
-void PtySession::Resize(int columns, int rows) {
-  struct winsize size = {};
-  size.ws_col = (unsigned short)columns;
-  size.ws_row = (unsigned short)rows;
-  screen_->Resize(columns, rows);
-  if (master_ >= 0) ioctl(master_, TIOCSWINSZ, &size);
-}
-
 void PtySession::SendSignal(int signal_number) {
   process_.SendSignal(signal_number);
 }
@@ -86,6 +78,7 @@ bool PtySession::WaitForStop(std::chrono::milliseconds timeout) {
 }
 
 void PtySession::Resize(int columns, int rows) {
+  screen_->Resize(columns, rows);
   process_.Resize(columns, rows);
 }
 

@@ -82,15 +82,13 @@ class PtySession {
   void ReadFor(std::chrono::milliseconds period);
 
   void SendSignal(int signal_number);
-  // Resizes the terminal and its emulator, as a user resizing the window: the program gets
-  // SIGWINCH.
-  void Resize(int columns, int rows);
   // Reads until the program has stopped (SIGTSTP, SIGSTOP), as a shell sees it before it may
   // send SIGCONT; false on timeout or when it ended instead.
   bool WaitForStop(std::chrono::milliseconds timeout = kDefaultWait);
   // Closes the terminal's master side: the program sees a hangup.
   void CloseMaster();
-  // Changes the terminal's size, as a window resized: the program gets SIGWINCH.
+  // Changes the terminal's size, as a window resized: the program gets SIGWINCH, and the
+  // emulator takes the new size too.
   void Resize(int columns, int rows);
   // Waits for the program to end, reading its output to the last byte; on timeout it is killed.
   ExitResult WaitForExit(std::chrono::milliseconds timeout = kDefaultWait);

@@ -12,6 +12,7 @@
 
 #include "tests/support/application_fixtures.h"
 #include "tests/support/pty_session.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -244,7 +245,7 @@ TEST(PromptAfterTheRun, StartsOnALineOfItsOwn) {
   ASSERT_GT(name_row, 0) << session.Describe();
   EXPECT_EQ(screen.RowTrimmed(name_row), "  ■ The name of the file is : Ze-qor.APP");
   EXPECT_EQ(screen.RowTrimmed(name_row + 1), "MARK") << session.Describe();
-  EXPECT_EQ(EscapeBytes(ReadFileBytes(session.directory() + "/Ze-qor.APP")),
+  EXPECT_EQ(EscapeBytes(ReadFile(session.directory() + "/Ze-qor.APP")),
             EscapeBytes(YesApplicantFile()));
 }
 

@@ -65,6 +65,15 @@ void AppendCursorPosition(std::string* out, int column, int row) {
   *out += 'H';
 }
 
+// Every cell of the model the same. Unrolled: the screen is filled twice before the first screen
+// is drawn (its reset and its clear).
+void FillCells(Cell value) {
+  Cell* cell = ConsoleScreen.cells.data();
+  size_t count = ConsoleScreen.cells.size();
+#pragma GCC unroll 8
+  for (size_t i = 0; i < count; ++i) cell[i] = value;
+}
+
 Cell& MutableCell(int column, int row) {
   Screen& s = ConsoleScreen;
   return s.cells[size_t(row - 1) * s.columns + (column - 1)];
@@ -157,7 +166,8 @@ void ResetScreen(int columns, int rows, bool true_colour) {
   Screen& s = ConsoleScreen;
   s.columns = columns;
   s.rows = rows;
-  s.cells.assign(size_t(columns) * rows, Cell{});
+  s.cells.resize(size_t(columns) * rows);
+  FillCells(Cell{});
   s.cursor_column = 1;
   s.cursor_row = 1;
   s.ink = kDefaultInk;
@@ -191,7 +201,7 @@ uint8_t CurrentAttribute() {
 
 void ScreenClear() {
   Screen& s = ConsoleScreen;
-  std::fill(s.cells.begin(), s.cells.end(), Cell{' ', s.ink});
+  FillCells(Cell{' ', s.ink});
   s.cursor_column = 1;
   s.cursor_row = 1;
   s.output += "\x1b[2J\x1b[H";
@@ -243,18 +253,27 @@ void ScreenWrite(uint8_t code) {
 
 void ScreenWriteText(std::string_view text) {
   Screen& s = ConsoleScreen;
-  for (char c : text) {
-    uint8_t code = uint8_t(c);
-    // Printable ASCII away from the last column is its own byte on every wire and moves the
-    // cursor one cell on: the common case, kept short.
-    if (code >= 32 && code < 127 && s.cursor_column < s.columns) {
-      if (s.terminal_ink != s.ink) SendInk(s.ink);
-      MutableCell(s.cursor_column, s.cursor_row) = Cell{code, s.ink};
-      s.output.push_back(c);
-      ++s.cursor_column;
-    } else {
+  const char* next = text.data();
+  const char* end = next + text.size();
+  while (next < end) {
+    uint8_t code = uint8_t(*next);
+    if (code < 32 || code >= 127 || s.cursor_column >= s.columns) {
       ScreenWrite(code);
+      ++next;
+      continue;
     }
+    // A run of printable ASCII that ends before the last column is its own bytes on every wire
+    // and moves the cursor on by its length: the common case, drawn in one piece.
+    if (s.terminal_ink != s.ink) SendInk(s.ink);
+    Cell* cell = &MutableCell(s.cursor_column, s.cursor_row);
+    const char* start = next;
+    const char* stop = next + std::min<ptrdiff_t>(end - next, s.columns - s.cursor_column);
+    do {
+      *cell++ = Cell{uint8_t(*next), s.ink};
+      ++next;
+    } while (next < stop && uint8_t(*next) >= 32 && uint8_t(*next) < 127);
+    s.output.append(start, size_t(next - start));
+    s.cursor_column += int(next - start);
   }
 }
 

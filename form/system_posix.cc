@@ -196,10 +196,14 @@ void OnFatalSignal(int signal_number) {
 }
 
 void Install(int signal_number, void (*handler)(int), int flags) {
-  struct sigaction action;
-  std::memset(&action, 0, sizeof action);
+  // Cleared once: some sixty signals are installed before the first screen.
+  static struct sigaction action = [] {
+    struct sigaction cleared;
+    std::memset(&cleared, 0, sizeof cleared);
+    sigemptyset(&cleared.sa_mask);
+    return cleared;
+  }();
   action.sa_handler = handler;
-  sigemptyset(&action.sa_mask);
   action.sa_flags = flags;  // no SA_RESTART: a blocked read returns, so the flag is seen at once
   sigaction(signal_number, &action, nullptr);
 }

@@ -206,4 +206,50 @@ TEST(DoorTelnet, ACallerIdlePastTheLimitHearsABellAndIsLetGoWithTheAnswersKept) 
             EscapeBytes(FileBytesBefore(3)));
 }
 
+// Board software with a DOOR32.SYS for each caller: two real telnet callers, Zed and Zeus, at
+// once in one --dir, interleaved line by line. Each finds the alias typed in and keeps it with
+// Enter; each file is whole and exactly what a single run gives, under its own name.
+TEST(DoorTelnet, TwoCallersFromDropFilesAtOnceEachGetTheirOwnWholeFile) {
+  DoorHost host;
+  TempDir files;
+  PtySession callers[2];
+  DoorRun* forms[2] = {};
+  const char* aliases[2] = {"Zed", "Zeus"};
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_TRUE(callers[i].Start(TelnetCaller(host.port())));
+    forms[i] = host.AcceptAndStartWithDoor32(aliases[i], 60, {"--dir", files.path});
+    ASSERT_NE(forms[i], nullptr);
+  }
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_TRUE(callers[i].WaitForText(8, "[Y/N] ? : "))
+        << callers[i].Describe() << forms[i]->Stderr();
+  }
+  // Zed keeps the alias first, so that Zed's file is made first.
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_TRUE(callers[i].Type("y\r"));
+    ASSERT_TRUE(callers[i].WaitForText(10, std::string("■ Alias : ") + aliases[i]))
+        << callers[i].Describe();
+    ASSERT_TRUE(callers[i].Type("\r"));
+    ASSERT_TRUE(callers[i].WaitForText(12, "Full Name : ")) << callers[i].Describe();
+  }
+  const std::vector<std::string> lines = ShortApplicantLines("");
+  for (size_t line = 2; line < lines.size(); ++line) {
+    for (PtySession& caller : callers) ASSERT_TRUE(caller.Type(lines[line] + "\r"));
+  }
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_TRUE(callers[i].WaitUntil(
+        [](const VtermScreen& s) { return ScreenShows(s, "The name of the file is"); }, 20s))
+        << callers[i].Describe();
+    ExitResult end = forms[i]->WaitForExit(10s);
+    EXPECT_EQ(end.status, 0) << Describe(end);
+  }
+  EXPECT_TRUE(ScreenShows(callers[0].screen(), "The name of the file is : Ze-qor.APP"));
+  EXPECT_TRUE(ScreenShows(callers[1].screen(), "The name of the file is : Ze-qor2.APP"));
+  EXPECT_EQ(ListDirectory(files.path), (std::vector<std::string>{"Ze-qor.APP", "Ze-qor2.APP"}));
+  EXPECT_EQ(EscapeBytes(ReadFile(files.path + "/Ze-qor.APP")),
+            EscapeBytes(ShortApplicantFile("Zed")));
+  EXPECT_EQ(EscapeBytes(ReadFile(files.path + "/Ze-qor2.APP")),
+            EscapeBytes(ShortApplicantFile("Zeus")));
+}
+
 }  // namespace

@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "form/cp437.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -117,6 +118,33 @@ DoorRun* DoorHost::AcceptAndStart(const std::vector<std::string>& arguments,
   if (fd < 0) return nullptr;
   DoorRun* run = StartWithSocket(fd, arguments);
   close(fd);  // the form holds its own copy
+  return run;
+}
+
+DoorRun* DoorHost::AcceptAndStartWithDoor32(const std::string& alias, int minutes_left,
+                                            const std::vector<std::string>& arguments,
+                                            std::chrono::milliseconds timeout) {
+  int fd = Accept(timeout);
+  if (fd < 0) return nullptr;
+  std::string path = scratch_ + "/door32-" + std::to_string(runs_.size()) + ".sys";
+  const std::vector<std::string> lines = {"2",
+                                          std::to_string(fd),
+                                          "115200",
+                                          "Test Board 1.0",
+                                          "1",
+                                          "Real Name",
+                                          alias,
+                                          "100",
+                                          std::to_string(minutes_left),
+                                          "1",
+                                          "1"};
+  std::string content;
+  for (const std::string& line : lines) content += line + "\r\n";
+  WriteFile(path, content, 0600);
+  std::vector<std::string> all = {"--dropfile", path};
+  all.insert(all.end(), arguments.begin(), arguments.end());
+  DoorRun* run = StartWithSocket(fd, all);
+  close(fd);
   return run;
 }
 

@@ -59,6 +59,11 @@ class DoorHost {
   // becomes the socket's number.
   DoorRun* AcceptAndStart(const std::vector<std::string>& arguments,
                           std::chrono::milliseconds timeout = kDefaultWait);
+  // Accepts the next caller, writes a DOOR32.SYS (telnet, the socket's handle, the alias, the
+  // minutes left, node 1) and starts the form with --dropfile naming it and the arguments.
+  DoorRun* AcceptAndStartWithDoor32(const std::string& alias, int minutes_left,
+                                    const std::vector<std::string>& arguments,
+                                    std::chrono::milliseconds timeout = kDefaultWait);
   // Accepts without starting anything: the caller's socket, or -1. The test owns it.
   int Accept(std::chrono::milliseconds timeout = kDefaultWait);
   // Starts the form with a socket of the test's own (connected or not), inherited as it is.

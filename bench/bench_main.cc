@@ -124,7 +124,7 @@ void Usage() {
   std::fprintf(stderr,
                "usage: qorbench --qorapp PATH --qorrun PATH --qorcmd PATH --qorread PATH\n"
                "                --tools DIR --work DIR\n"
-               "                [--rounds N] [--quick] [--only form|launcher|reader|crowd]\n"
+               "                [--rounds N] [--quick] [--only form|launcher|reader|crowd|door]\n"
                "                [--seed N] [--out FILE]\n");
   std::exit(2);
 }
@@ -201,6 +201,7 @@ int main(int argc, char** argv) {
   if (only.empty() || only == "form") MeasureFormFigures(settings, &report);
   // Last: hundreds of forms at once load the machine for a while after they end.
   if (only.empty() || only == "crowd") MeasureCrowdFigures(settings, &report);
+  if (only.empty() || only == "door") MeasureDoorFigures(settings, &report);
 
   char date[32];
   std::time_t now = std::time(nullptr);

@@ -75,3 +75,5 @@ void MeasurePathSearchFigures(const Settings& settings, Report* report);
 void MeasureReaderFigures(const Settings& settings, Report* report);
 // Hundreds of forms waiting at once: their memory, and the echo of a few among them.
 void MeasureCrowdFigures(const Settings& settings, Report* report);
+// Door sessions on loopback telnet sockets, 10 to 500 at once: their memory and their echo.
+void MeasureDoorFigures(const Settings& settings, Report* report);

@@ -1,12 +1,17 @@
 // The real qorapp with a board's drop file: a file that is missing, unreadable or malformed gives
-// one line on standard error naming it (and the line at fault), status 2, and nothing is made.
+// one line on standard error naming it (and the line at fault), status 2, and nothing is made; a
+// real telnet caller from a DOOR32.SYS who stays idle is let go as a hang-up, answers kept.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
+#include "tests/support/applicant_dialogue.h"
+#include "tests/support/application_fixtures.h"
 #include "tests/support/door_host.h"
+#include "tests/support/pty_session.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -46,6 +51,34 @@ TEST(DoorDropFile, ABadDropFileEndsTheRunBeforeAnythingIsMade) {
     EXPECT_EQ(run->Stdout(), "");
     EXPECT_TRUE(ListDirectory(host.directory()).empty());
   }
+}
+
+// The caller keeps the alias typed in, answers the full name and then sits idle past --idle 2 at
+// the birth date: the run ends with 255 and the file holds what a caller who typed the alias
+// would have left there.
+TEST(DoorDropFile, AnIdleCallerFromADoor32SysIsLetGoWithTheAnswersKept) {
+  DoorHost host;
+  TempDir files;
+  PtySession caller;
+  ASSERT_TRUE(caller.Start(TelnetCaller(host.port()))) << caller.error();
+  DoorRun* form =
+      host.AcceptAndStartWithDoor32(kDialogueAlias, 60, {"--dir", files.path, "--idle", "2"});
+  ASSERT_NE(form, nullptr);
+  const std::vector<DialogueStep>& steps = ApplicantDialogue();
+  ASSERT_TRUE(WaitForQuestion(caller, steps[0])) << caller.Describe() << form->Stderr();
+  ASSERT_TRUE(caller.Type(steps[0].answer + "\r"));
+  ASSERT_TRUE(caller.WaitUntil([](const VtermScreen& screen) {
+    return ScreenShows(screen, std::string("\u25A0 Alias : ") + kDialogueAlias);
+  })) << caller.Describe();
+  ASSERT_TRUE(caller.Type("\r"));
+  ASSERT_TRUE(WaitForQuestion(caller, steps[2])) << caller.Describe();
+  ASSERT_TRUE(caller.Type(steps[2].answer + "\r"));
+  ASSERT_TRUE(WaitForQuestion(caller, steps[3])) << caller.Describe();
+  ExitResult end = form->WaitForExit(std::chrono::seconds(6));
+  EXPECT_EQ(end.status, 255) << Describe(end);
+  EXPECT_FALSE(end.timed_out);
+  EXPECT_EQ(EscapeBytes(ReadFile(files.path + "/" + kDialogueFileName)),
+            EscapeBytes(FileBytesBefore(3)));
 }
 
 }  // namespace

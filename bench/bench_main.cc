@@ -201,6 +201,7 @@ int main(int argc, char** argv) {
   if (only.empty() || only == "form") MeasureFormFigures(settings, &report);
   // Last: hundreds of forms at once load the machine for a while after they end.
   if (only.empty() || only == "crowd") MeasureCrowdFigures(settings, &report);
+  if (only.empty() || only == "door") MeasureDoorWireFigures(settings, &report);
   if (only.empty() || only == "door") MeasureDoorFigures(settings, &report);
 
   char date[32];

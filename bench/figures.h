@@ -77,3 +77,5 @@ void MeasureReaderFigures(const Settings& settings, Report* report);
 void MeasureCrowdFigures(const Settings& settings, Report* report);
 // Door sessions on loopback telnet sockets, 10 to 500 at once: their memory and their echo.
 void MeasureDoorFigures(const Settings& settings, Report* report);
+// The bytes on a door's socket for each key typed, in code page 437.
+void MeasureDoorWireFigures(const Settings& settings, Report* report);

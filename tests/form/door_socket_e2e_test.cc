@@ -326,4 +326,50 @@ TEST(DoorSocket, ADirectoryThatCannotBeEnteredIsNamedAndNothingStarts) {
   close(caller);
 }
 
+// The screen's size: --size, else the caller's NAWS, else 80x25, at most 255 columns. The form's
+// model wraps the opening question where its screen ends, which the caller's wider screen shows.
+TEST(DoorSocket, TheScreenSizeComesFromSizeOrTheCallersWindowSize) {
+  auto naws = [](int columns, int rows) {
+    std::string size;
+    for (int byte : {columns >> 8, columns & 0xFF, rows >> 8, rows & 0xFF}) {
+      size += char(byte);
+      if (byte == 0xFF) size += char(byte);
+    }
+    return kIac + "\xFB\x1F" + kIac + "\xFA\x1F" + size + kIac + "\xF0";
+  };
+  struct Case {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::string reply;  // what the caller sends at once
+    std::string row8, row9;
+  };
+  const std::vector<Case> cases = {
+      {"none: 80x25", {}, "", "  ■ Apply To QOR [Y/N] ? :", ""},
+      {"--size 20x10", {"--size", "20x10"}, "", "  ■ Apply To QOR [Y/", "N] ? :"},
+      {"NAWS 24x12", {}, naws(24, 12), "  ■ Apply To QOR [Y/N] ?", " :"},
+      {"--size wins over NAWS",
+       {"--size", "20x10"},
+       naws(24, 12),
+       "  ■ Apply To QOR [Y/",
+       "N] ? :"},
+      {"NAWS refused", {}, kIac + "\xFC\x1F", "  ■ Apply To QOR [Y/N] ? :", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SocketCall call;
+    std::vector<std::string> arguments = {"--socket", kSocketFd};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    ASSERT_TRUE(call.Start(arguments));
+    if (!c.reply.empty()) {
+      ASSERT_TRUE(call.caller.Send(c.reply));
+    }
+    // The question's colon ends the first screen, wherever the question wraps.
+    ASSERT_TRUE(call.caller.WaitFor([&] {
+      return call.caller.screen.RowContains(8, ":") || call.caller.screen.RowContains(9, ":");
+    })) << call.caller.screen.Dump();
+    EXPECT_EQ(call.caller.screen.RowTrimmed(8), c.row8);
+    EXPECT_EQ(call.caller.screen.RowTrimmed(9), c.row9);
+  }
+}
+
 }  // namespace

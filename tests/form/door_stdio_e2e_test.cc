@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -107,6 +108,8 @@ int Run(const std::string& command) {
 class Sshd {
  public:
   Sshd() {
+    // sshd's session processes may outlive it; as a subreaper this process can reap them.
+    prctl(PR_SET_CHILD_SUBREAPER, 1);
     config_ = setup_.path + "/sshd_config";
     mkdir("/run/sshd", 0755);  // its privilege-separation directory
     if (Run("ssh-keygen -q -N '' -t ed25519 -f " + setup_.path + "/hostkey") != 0 ||
@@ -138,11 +141,21 @@ class Sshd {
     ready_ = Accepts(port_);
   }
   ~Sshd() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      int status;
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    int status;
+    for (int i = 0; i < 100 && waitpid(pid_, &status, WNOHANG) == 0; ++i) usleep(20000);
+    if (waitpid(pid_, &status, WNOHANG) == 0) {
+      kill(pid_, SIGKILL);
       while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
       }
+    }
+    // Its session processes that outlived it came to this process (a subreaper): reap them, since
+    // PID 1 here does not.
+    for (int i = 0; i < 100; ++i) {
+      pid_t done = waitpid(-1, &status, WNOHANG);
+      if (done < 0) break;  // no child left
+      if (done == 0) usleep(20000);
     }
   }
   bool ready() const { return ready_; }

@@ -36,6 +36,16 @@ std::string_view Trimmed(std::string_view text) {
   return text;
 }
 
+// A field quoted in a message for standard error: controls as '?', so that a file's bytes never
+// act on the terminal, and a long field cut.
+std::string Quoted(std::string_view field) {
+  constexpr size_t kMaxShown = 40;
+  std::string quoted = "\"";
+  for (unsigned char c : field.substr(0, kMaxShown)) quoted += c < 32 || c == 127 ? '?' : char(c);
+  if (field.size() > kMaxShown) quoted += "...";
+  return quoted + "\"";
+}
+
 std::vector<std::string_view> SplitLines(std::string_view text) {
   text = text.substr(0, text.find(kDosEndOfFile));
   std::vector<std::string_view> lines;
@@ -131,9 +141,8 @@ class Reader {
 
   bool Number(int number, std::string_view what, int low, int high, int* value) {
     if (IsNumber(Line(number), low, high, value)) return true;
-    return Fault(number, std::string(what) + " \"" + std::string(Line(number)) +
-                             "\" is not a number from " + std::to_string(low) + " to " +
-                             std::to_string(high));
+    return Fault(number, std::string(what) + " " + Quoted(Line(number)) + " is not a number from " +
+                             std::to_string(low) + " to " + std::to_string(high));
   }
 
   bool Fault(int line, std::string problem) { return ::Fault(reading_, line, std::move(problem)); }
@@ -164,7 +173,7 @@ bool ReadDoor32Sys(Reader* reader, DropFile* file) {
 bool ReadDoorSys(Reader* reader, DropFile* file) {
   if (!reader->HasLines(kDoorSysLines, "DOOR.SYS")) return false;
   if (!IsPort(reader->Line(1), true)) {
-    return reader->Fault(1, "the port \"" + std::string(reader->Line(1)) + "\" is not COMn:");
+    return reader->Fault(1, "the port " + Quoted(reader->Line(1)) + " is not COMn:");
   }
   file->alias = reader->Line(36);
   return reader->Number(4, "the node number", 0, kMaxNode, &file->node) &&
@@ -175,7 +184,7 @@ bool ReadDoorSys(Reader* reader, DropFile* file) {
 bool ReadDorinfoDef(Reader* reader, std::string_view name, DropFile* file) {
   if (!reader->HasLines(kDorinfoDefLines, "DORINFO1.DEF")) return false;
   if (!IsPort(reader->Line(4), false)) {
-    return reader->Fault(4, "the port \"" + std::string(reader->Line(4)) + "\" is not COMn");
+    return reader->Fault(4, "the port " + Quoted(reader->Line(4)) + " is not COMn");
   }
   // Boards put the alias in the first and last name; a one-word alias leaves the last empty.
   file->alias = reader->Line(7);

@@ -43,6 +43,7 @@ volatile sig_atomic_t Continued = 0;
 volatile sig_atomic_t Resized = 0;
 volatile sig_atomic_t LeftMidLine = 0;  // the run ends with the cursor away from column 1
 bool OutputIsSocket = false;            // written with MSG_DONTWAIT, the descriptor being shared
+bool OutputIsOwn = false;               // the form's own /dev/tty, opened non-blocking
 
 // The signals that end or stop the run, held back outside the wait; and the mask of the wait,
 // which lets them in.
@@ -118,11 +119,25 @@ int WaitFor(int fd, short events, int timeout_ms) {
 
 // Hands all bytes to the link, waiting as long as it takes to accept them, but not past a signal
 // that asks the run to end: the write then counts as failed.
+// One write that never blocks. A descriptor shared with the parent (standard output) is made
+// non-blocking for the one call only, so that the parent never finds it changed.
+ssize_t WriteSomeToLink(const char* bytes, size_t count) {
+  if (OutputIsSocket) return send(OutputFd, bytes, count, MSG_DONTWAIT | MSG_NOSIGNAL);
+  if (OutputIsOwn) return write(OutputFd, bytes, count);
+  int flags = fcntl(OutputFd, F_GETFL);
+  bool toggle = flags >= 0 && (flags & O_NONBLOCK) == 0;
+  if (toggle) fcntl(OutputFd, F_SETFL, flags | O_NONBLOCK);
+  ssize_t written = write(OutputFd, bytes, count);
+  int error = errno;
+  if (toggle) fcntl(OutputFd, F_SETFL, flags);
+  errno = error;
+  return written;
+}
+
 bool WriteToLink(const char* bytes, size_t count) {
   while (count > 0) {
     if (EndRequested) return false;
-    ssize_t written = OutputIsSocket ? send(OutputFd, bytes, count, MSG_DONTWAIT | MSG_NOSIGNAL)
-                                     : write(OutputFd, bytes, count);
+    ssize_t written = WriteSomeToLink(bytes, count);
     if (written >= 0) {
       bytes += written;
       count -= size_t(written);
@@ -283,6 +298,7 @@ struct PosixSystem final : FormSystem {
     OutputFd = LinkOutputFd();
     struct stat output;
     OutputIsSocket = fstat(OutputFd, &output) == 0 && S_ISSOCK(output.st_mode);
+    OutputIsOwn = options.link == LinkKind::kTerminal;
     HaveLink = 1;
     InstallSignalHandlers();
     if (!SetUpLink()) {

@@ -16,10 +16,12 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/support/applicant_dialogue.h"
 #include "tests/support/application_fixtures.h"
 #include "tests/support/pty_session.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -152,6 +154,51 @@ TEST(EndSignalAtAnyMoment, RightBeforeTheWaitEndsTheRunAtOnce) {
 }
 
 #endif  // __x86_64__
+
+// A door on standard input and output whose output nobody reads (a full pipe): the form waits
+// for the pipe, and SIGTERM must still end the run at once.
+TEST(EndSignalAtAnyMoment, EndsARunWhoseStandardOutputTakesNothing) {
+  int input[2], output[2];
+  ASSERT_EQ(pipe2(input, O_CLOEXEC), 0);
+  ASSERT_EQ(pipe2(output, O_CLOEXEC), 0);
+  // Full before the form writes its first byte.
+  fcntl(output[1], F_SETFL, O_NONBLOCK);
+  const std::string filler(4096, 'f');
+  while (write(output[1], filler.data(), filler.size()) > 0) {
+  }
+  fcntl(output[1], F_SETFL, 0);
+  TempDir dir;
+  std::string program = QORAPP_PATH;
+  std::vector<char*> argv = {program.data(), const_cast<char*>("--stdio"), nullptr};
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(input[0], 0);
+    dup2(output[1], 1);
+    if (chdir(dir.path.c_str()) != 0) _exit(127);
+    signal(SIGPIPE, SIG_DFL);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  ASSERT_GT(pid, 0);
+  close(input[0]);
+  close(output[1]);
+  std::this_thread::sleep_for(milliseconds(300));  // the form waits for the pipe by now
+  kill(pid, SIGTERM);
+  int status = 0;
+  bool ended = false;
+  for (int tries = 0; tries < 300 && !ended; ++tries) {
+    ended = waitpid(pid, &status, WNOHANG) == pid;
+    if (!ended) std::this_thread::sleep_for(milliseconds(10));
+  }
+  if (!ended) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+  }
+  close(input[1]);
+  close(output[0]);
+  ASSERT_TRUE(ended) << "the signal was lost";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 255) << "status " << status;
+}
 
 // ------------------------------------------------------------ every signal that ends a process
 

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <deque>
 #include <fstream>
 #include <string>
 
@@ -49,7 +50,8 @@ struct EchoSamples {
 bool MeasureEchoRound(const std::vector<Candidate>& candidates, int back_to_back_keys,
                       int spaced_keys, std::vector<EchoSamples>* samples) {
   size_t n = candidates.size();
-  std::vector<PtyChild> children(n);
+  // A deque: GCC 12 at -O3 warns falsely (-Wfree-nonheap-object) about a vector of these.
+  std::deque<PtyChild> children(n);
   bool ok = true;
   for (size_t i = 0; ok && i < n; ++i) {
     ok = StartOnPty(candidates[i].argv, &children[i]) &&
@@ -81,6 +83,11 @@ void MeasureEcho(const Settings& settings, Report* report) {
       {"C raw echo, static musl (floor)", {musl}, "> "},
       {"  the floor again (noise check)", {musl}, "> "},
       {"C raw echo, static glibc", {FloorPath(settings, "floor_echo", "glibc", report)}, "> "},
+      // What holding the ending signals back outside one ppoll wait costs a key, as the form
+      // must (a system call more than the floor).
+      {"C echo waiting in ppoll, static musl",
+       {FloorPath(settings, "floor_echo_ppoll", "musl", report)},
+       "> "},
       {"readline (bash read -e)", {"/bin/bash", "--norc", "-c", "read -e x"}, "\x1b[?2004h"},
   };
   for (const Candidate& c : QorappCandidates(settings)) candidates.push_back(c);
@@ -318,6 +325,9 @@ void MeasureSystemCalls(const Settings& settings, Report* report) {
   }
   std::vector<Candidate> candidates = {{"C raw echo, static musl (floor)",
                                         {FloorPath(settings, "floor_echo", "musl", report)},
+                                        "> "},
+                                       {"C echo waiting in ppoll, static musl",
+                                        {FloorPath(settings, "floor_echo_ppoll", "musl", report)},
                                         "> "}};
   for (const Candidate& c : QorappCandidates(settings)) candidates.push_back(c);
   std::vector<std::vector<double>> samples(candidates.size());

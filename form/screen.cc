@@ -23,7 +23,7 @@
 
 namespace {
 
-constexpr size_t kOutputReserve = 8192;
+constexpr size_t kOutputReserve = 2048;
 
 // PC colour order to ANSI colour order (blue and red, cyan and brown trade places).
 constexpr int kAnsiIndex[8] = {0, 4, 2, 6, 1, 5, 3, 7};

@@ -6,7 +6,7 @@
 //
 // Input: one mode byte, then one byte per key (the key is the byte's index in kKeys, wrapped).
 //   bit 0  each key arrives in a read of its own; otherwise all keys arrive in one paste
-//   bit 1  each byte arrives in a read of its own
+//   bit 1  each byte arrives in a read of its own (an Alt chord's two bytes excepted)
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -187,7 +187,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } else if (expected.back().size() < kCapacity) {
       expected.back() += key.yields;
     }
-    if (byte_reads) {
+    // An Alt chord is one write of the terminal, so it comes in one read even over a slow line:
+    // split, its Esc would be the Esc key and its byte a key of its own.
+    bool alt_chord = key.bytes.size() == 2 && key.bytes[0] == '\x1b' && key.bytes[1] != '[' &&
+                     key.bytes[1] != 'O';
+    if (byte_reads && !alt_chord) {
       for (char c : key.bytes) Fake.chunks.emplace_back(1, c);
     } else if (key_reads) {
       Fake.chunks.emplace_back(key.bytes);

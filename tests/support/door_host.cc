@@ -17,59 +17,20 @@
 #include "form/cp437.h"
 #include "tests/support/temp_dir.h"
 
-namespace {
-
-using Clock = std::chrono::steady_clock;
-
-ExitResult FromWaitStatus(int status) {
-  ExitResult end;
-  if (WIFEXITED(status)) end.status = WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) end.signal_number = WTERMSIG(status);
-  return end;
-}
-
-}  // namespace
-
 DoorRun::~DoorRun() {
-  if (pid_ > 0 && !reaped_) {
-    kill(pid_, SIGKILL);
-    int status;
-    while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-    }
-  }
+  if (pid_ > 0 && !reaped_) KillAndReap(pid_);
 }
 
 bool DoorRun::Running() {
   if (reaped_) return false;
-  int status;
-  if (waitpid(pid_, &status, WNOHANG) == pid_) {
-    reaped_ = true;
-    exit_ = FromWaitStatus(status);
-    return false;
-  }
-  return true;
+  reaped_ = ReapIfEnded(pid_, &exit_);
+  return !reaped_;
 }
 
 ExitResult DoorRun::WaitForExit(std::chrono::milliseconds timeout) {
-  Clock::time_point deadline = Clock::now() + timeout;
-  while (!reaped_) {
-    int status;
-    pid_t done = waitpid(pid_, &status, WNOHANG);
-    if (done == pid_) {
-      reaped_ = true;
-      exit_ = FromWaitStatus(status);
-      break;
-    }
-    if (Clock::now() >= deadline) {
-      kill(pid_, SIGKILL);
-      while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-      }
-      reaped_ = true;
-      exit_ = FromWaitStatus(status);
-      exit_.timed_out = true;
-      break;
-    }
-    usleep(2000);
+  if (!reaped_) {
+    exit_ = ReapBefore(pid_, std::chrono::steady_clock::now() + timeout);
+    reaped_ = true;
   }
   return exit_;
 }

@@ -18,22 +18,10 @@ int RemainingMs(Clock::time_point deadline) {
   return int(std::max<long long>(0, left.count()));
 }
 
-ExitResult FromWaitStatus(int status) {
-  ExitResult end;
-  if (WIFEXITED(status)) end.status = WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) end.signal_number = WTERMSIG(status);
-  return end;
-}
-
 }  // namespace
 
 PipeSession::~PipeSession() {
-  if (pid_ > 0 && !reaped_) {
-    kill(pid_, SIGKILL);
-    int status;
-    while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-    }
-  }
+  if (pid_ > 0 && !reaped_) KillAndReap(pid_);
   if (input_ >= 0) close(input_);
   if (output_fd_ >= 0) close(output_fd_);
 }
@@ -135,10 +123,8 @@ ExitResult PipeSession::WaitForExit(std::chrono::milliseconds timeout) {
   Clock::time_point deadline = Clock::now() + timeout;
   while (!reaped_) {
     Pump(std::min(RemainingMs(deadline), 20));
-    int status;
-    if (waitpid(pid_, &status, WNOHANG) == pid_) {
+    if (ReapIfEnded(pid_, &exit_)) {
       reaped_ = true;
-      exit_ = FromWaitStatus(status);
       while (Pump(50)) {
         if (output_fd_ < 0) break;
         struct pollfd p = {output_fd_, POLLIN, 0};
@@ -147,12 +133,8 @@ ExitResult PipeSession::WaitForExit(std::chrono::milliseconds timeout) {
       break;
     }
     if (Clock::now() >= deadline) {
-      kill(pid_, SIGKILL);
-      while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-      }
+      exit_ = KillAndReap(pid_);
       reaped_ = true;
-      exit_ = FromWaitStatus(status);
-      exit_.timed_out = true;
     }
   }
   return exit_;

@@ -96,6 +96,8 @@ void WriteError(const char* what) {
   _exit(127);
 }
 
+}  // namespace
+
 ExitResult FromWaitStatus(int status) {
   ExitResult end;
   if (WIFEXITED(status)) end.status = WEXITSTATUS(status);
@@ -103,17 +105,9 @@ ExitResult FromWaitStatus(int status) {
   return end;
 }
 
-// Waits for the child until the deadline, then kills it.
-ExitResult ReapBefore(pid_t pid, Clock::time_point deadline) {
-  int status = 0;
-  for (;;) {
-    pid_t done = waitpid(pid, &status, WNOHANG);
-    if (done == pid) return FromWaitStatus(status);
-    if (done < 0 && errno != EINTR) return ExitResult{};
-    if (Clock::now() >= deadline) break;
-    usleep(2000);
-  }
+ExitResult KillAndReap(pid_t pid) {
   kill(pid, SIGKILL);
+  int status = 0;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
   ExitResult end = FromWaitStatus(status);
@@ -121,7 +115,23 @@ ExitResult ReapBefore(pid_t pid, Clock::time_point deadline) {
   return end;
 }
 
-}  // namespace
+bool ReapIfEnded(pid_t pid, ExitResult* end) {
+  int status = 0;
+  if (waitpid(pid, &status, WNOHANG) != pid) return false;
+  *end = FromWaitStatus(status);
+  return true;
+}
+
+ExitResult ReapBefore(pid_t pid, Clock::time_point deadline) {
+  int status = 0;
+  for (;;) {
+    pid_t done = waitpid(pid, &status, WNOHANG);
+    if (done == pid) return FromWaitStatus(status);
+    if (done < 0 && errno != EINTR) return ExitResult{};
+    if (Clock::now() >= deadline) return KillAndReap(pid);
+    usleep(2000);
+  }
+}
 
 std::string Describe(const ExitResult& end) {
   std::string text;
@@ -346,10 +356,7 @@ ExitResult PtyProcess::WaitForExit(std::chrono::milliseconds timeout) {
 
 void PtyProcess::Stop() {
   if (running()) {
-    kill(pid_, SIGKILL);
-    int status;
-    while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-    }
+    KillAndReap(pid_);
     reaped_ = true;
   }
   CloseMaster();

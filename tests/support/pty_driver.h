@@ -43,6 +43,15 @@ struct ExitResult {
 };
 std::string Describe(const ExitResult& end);
 
+// The ending of a child as waitpid's status gives it.
+ExitResult FromWaitStatus(int status);
+// Kills the child and reaps it; the result counts as timed out.
+ExitResult KillAndReap(pid_t pid);
+// Reaps the child if it has ended; false while it runs.
+bool ReapIfEnded(pid_t pid, ExitResult* end);
+// Waits for the child until the deadline, then kills it.
+ExitResult ReapBefore(pid_t pid, std::chrono::steady_clock::time_point deadline);
+
 class PtyProcess {
  public:
   PtyProcess() = default;

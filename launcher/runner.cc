@@ -14,6 +14,20 @@ namespace {
 constexpr char kNotFoundMessage[] = "Bad command or file name\r\n";
 constexpr int kCom = 0, kBatch = 2;  // indexes of the look-up's names
 
+// The large buffers live here rather than in the frames under a running program: every stack
+// page touched on the way down stays resident while QORPLY runs, while here only the first page
+// of each is touched by the short names in them. One search and one tail at a time.
+char SearchDirectory[kFullNameCapacity];
+char FoundName[kFullNameCapacity];
+CommandTail SharedTail;
+
+// The shared tail, emptied.
+CommandTail& EmptyTail() {
+  SharedTail.length = 0;
+  SharedTail.count = 0;
+  return SharedTail;
+}
+
 bool IsBlank(char c) {
   return c == ' ' || c == '\t';
 }
@@ -74,7 +88,7 @@ bool RunBatchFile(const char* path, const char* argument_text) {
     Complain(path, " is a batch file, and COMSPEC names no command interpreter to run it");
     return false;
   }
-  CommandTail tail;
+  CommandTail& tail = EmptyTail();
   // The found name is one word of its own, whatever blanks it holds.
   if (!AddTailWord(&tail, "/C") || !AddTailWord(&tail, path) ||
       !AddTailWords(&tail, argument_text)) {
@@ -108,7 +122,7 @@ bool RunProgramFile(const char* path, bool is_com, bool in_current_directory,
     return false;
   }
   if (IsDosProgram(path, is_com)) return RunDosProgram(path, in_current_directory, argument_text);
-  CommandTail tail;
+  CommandTail& tail = EmptyTail();
   AddTailWords(&tail, argument_text);  // the list's own short text always fits
   int error = LaunchProgram(path, tail);
   if (error != 0) ComplainCannotStart(path, error);
@@ -166,14 +180,14 @@ bool RunProgram(const char* name, const char* argument_text) {
   }
 
   // One pass: the current directory, then each PATH directory, each listed once.
-  char directory[kFullNameCapacity];
-  char found[kFullNameCapacity];
-  CurrentDirectory(directory, sizeof directory, names[0]);
-  int which = FindIgnoringCase(directory, lookup, found, sizeof found);
+  char* directory = SearchDirectory;
+  char* found = FoundName;
+  CurrentDirectory(directory, sizeof SearchDirectory, names[0]);
+  int which = FindIgnoringCase(directory, lookup, found, sizeof FoundName);
   bool in_current_directory = which >= 0;
   PathCursor path = StartPath();
-  while (which < 0 && GetPathEntry(&path, directory, sizeof directory)) {
-    which = FindIgnoringCase(directory, lookup, found, sizeof found);
+  while (which < 0 && GetPathEntry(&path, directory, sizeof SearchDirectory)) {
+    which = FindIgnoringCase(directory, lookup, found, sizeof FoundName);
   }
 
   if (which < 0) {
@@ -192,16 +206,14 @@ void PrintText(const char* text) {
 }
 
 int CommandList() {
-  CommandTail rename;
+  CommandTail& rename = EmptyTail();
   AddTailWords(&rename, "/C RENAME qorply.dat qorply.exe");
   RunWithInterpreter(rename);
 
   bool ran = RunProgram("QORPLY", " qordisk.dat");
 
-  // The same tail again, emptied, so that the list holds only one on the stack.
-  rename.length = 0;
-  rename.count = 0;
-  AddTailWords(&rename, "/C RENAME qorply.exe qorply.dat");
-  RunWithInterpreter(rename);
+  // RunProgram used the shared tail meanwhile: it is filled again.
+  AddTailWords(&EmptyTail(), "/C RENAME qorply.exe qorply.dat");
+  RunWithInterpreter(SharedTail);
   return ran ? 0 : 1;
 }

@@ -1,6 +1,7 @@
 // Many door sessions at once, each a form on a loopback telnet socket as a board starts it: the
 // memory each session takes (its proportional set size) and the echo of a key in ten of them,
-// at 10, 100 and 500 sessions, against the C floor that echoes on a socket.
+// at 10, 100 and 500 sessions, against the C floors that echo on a socket: the plain one (read,
+// write) as a reference, and the one that waits in ppoll as the form does, the target's floor.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -31,6 +32,7 @@ constexpr char kFloorReady[] = "> ";
 constexpr char kWontNaws[] = "\xFF\xFC\x1F";
 constexpr char kPssFigure[] = "door PSS per session";
 constexpr char kEchoFigure[] = "door echo";
+constexpr char kFairFloorSuffix[] = ", against the ppoll floor";
 
 // One session: the program's process and the caller's end of its connection.
 struct Session {
@@ -223,6 +225,12 @@ void MeasureDoorFigures(const Settings& settings, Report* report) {
        {FloorPath(settings, "floor_socket_echo", "glibc", report), "{fd}"},
        kFloorReady,
        false},
+      // What holding the ending signals back outside one ppoll wait costs a key, as the form
+      // does: ppoll, read, write.
+      {"C socket echo waiting in ppoll, static glibc (floor)",
+       {FloorPath(settings, "floor_socket_echo_ppoll", "glibc", report), "{fd}"},
+       kFloorReady,
+       false},
       {"qorapp --socket", {settings.qorapp, "--socket", "{fd}"}, kApplyQuestion, true},
   };
   const std::vector<int> counts = SessionCounts(settings);
@@ -244,27 +252,32 @@ void MeasureDoorFigures(const Settings& settings, Report* report) {
       }
     }
   }
-  // Against the floor at each count.
+  const size_t form = programs.size() - 1;
+  // Against each floor at each count: the plain one first, then the one that waits in ppoll.
   for (size_t c = 0; c < counts.size(); ++c) {
-    std::vector<Candidate> candidates;
-    std::vector<std::vector<double>> samples;
-    for (size_t p = 0; p < programs.size(); ++p) {
-      candidates.push_back({programs[p].name, programs[p].argv, programs[p].ready});
-      samples.push_back(echo[p][c]);
+    for (size_t first : {size_t{0}, size_t{1}}) {
+      std::vector<Candidate> candidates;
+      std::vector<std::vector<double>> samples;
+      for (size_t p = first; p < programs.size(); ++p) {
+        candidates.push_back({programs[p].name, programs[p].argv, programs[p].ready});
+        samples.push_back(echo[p][c]);
+      }
+      AddRows(report, EchoFigure(counts[c]) + (first == 0 ? "" : kFairFloorSuffix), "us",
+              candidates, samples);
     }
-    AddRows(report, EchoFigure(counts[c]), "us", candidates, samples);
   }
   // The form's own figures across the counts, each against its value at the fewest sessions.
   std::vector<Candidate> across;
   for (int count : counts) {
     across.push_back({"qorapp, " + std::to_string(count) + " sessions", {}, ""});
   }
-  AddRows(report, std::string(kEchoFigure) + " across sessions", "us", across, echo[1]);
-  AddRows(report, kPssFigure, "kB", across, pss[1]);
-  std::vector<Candidate> memory = {{programs[0].name, {}, ""}, {programs[1].name, {}, ""}};
+  AddRows(report, std::string(kEchoFigure) + " across sessions", "us", across, echo[form]);
+  AddRows(report, kPssFigure, "kB", across, pss[form]);
+  std::vector<Candidate> memory = {{programs[0].name, {}, ""}, {programs[form].name, {}, ""}};
   AddRows(report, std::string(kPssFigure) + ", " + std::to_string(counts.back()) + " sessions",
-          "kB", memory, {pss[0].back(), pss[1].back()});
-  JudgeRatio(report, EchoFigure(counts.front()), programs[1].name, "at most 1.05", 1.05);
+          "kB", memory, {pss[0].back(), pss[form].back()});
+  JudgeRatio(report, EchoFigure(counts.front()) + kFairFloorSuffix, programs[form].name,
+             "at most 1.05 times the ppoll floor", 1.05);
   const std::string most = "qorapp, " + std::to_string(counts.back()) + " sessions";
   JudgeRatio(report, std::string(kEchoFigure) + " across sessions", most,
              "echo median flat, at most 1.2", 1.2);

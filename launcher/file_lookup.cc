@@ -14,6 +14,17 @@ bool Counts(const Lookup& lookup, const char* path) {
   return lookup.regular_files_only ? System->IsRegularFile(path) : System->Exists(path);
 }
 
+// Writes the directory followed by `name` to `path`. Where `path` is the directory's own buffer,
+// the name is only put after the `directory_length` bytes of it.
+bool BuildPath(char* path, size_t capacity, const char* directory, size_t directory_length,
+               const char* name) {
+  if (path != directory) return JoinNames(path, capacity, directory, name);
+  size_t length = strlen(name);
+  if (directory_length + length >= capacity) return false;
+  memcpy(path + directory_length, name, length + 1);
+  return true;
+}
+
 }  // namespace
 
 bool JoinNames(char* out, size_t capacity, const char* first, const char* second, const char* third,
@@ -37,19 +48,26 @@ int FindIgnoringCase(const char* directory, const Lookup& lookup, char* found, s
   // Each path tried is built in `found`, which holds the result only at the end: no buffer of a
   // full name's size in this, the deepest frame of a search.
   char* path = found;
+  size_t directory_length = strlen(directory);
+  // Where `found` is the directory's buffer, the directory is as it was when nothing is found.
+  auto nothing = [&] {
+    if (found == directory) found[directory_length] = '\0';
+    return -1;
+  };
   int error = System->OpenDirectory(*directory != '\0' ? directory : ".");
-  if (error == ENOENT || error == ENOTDIR) return -1;
+  if (error == ENOENT || error == ENOTDIR) return nothing();
   if (error != 0) {
     // A directory that can be searched but not listed (mode 711): only the exact spellings can
     // be found there.
     for (int i = 0; i < lookup.count; ++i) {
       if (lookup.except != nullptr && strcmp(lookup.names[i], lookup.except) == 0) continue;
-      if (!JoinNames(path, capacity, directory, lookup.names[i]) || !Counts(lookup, path)) {
+      if (!BuildPath(path, capacity, directory, directory_length, lookup.names[i]) ||
+          !Counts(lookup, path)) {
         continue;
       }
-      return JoinNames(found, capacity, directory, lookup.names[i]) ? i : -1;
+      return i;
     }
-    return -1;
+    return nothing();
   }
   while (const char* entry = System->NextDirectoryEntry()) {
     for (int i = 0; i < lookup.count; ++i) {
@@ -57,14 +75,18 @@ int FindIgnoringCase(const char* directory, const Lookup& lookup, char* found, s
       if (lookup.except != nullptr && strcmp(entry, lookup.except) == 0) continue;
       if (!IsBetterMatch(entry, have[i] ? best[i] : nullptr, lookup.names[i])) continue;
       if (strlen(entry) >= kNameCapacity) continue;
-      if (!JoinNames(path, capacity, directory, entry) || !Counts(lookup, path)) continue;
+      if (!BuildPath(path, capacity, directory, directory_length, entry) || !Counts(lookup, path)) {
+        continue;
+      }
       strcpy(best[i], entry);
       have[i] = true;
     }
   }
   System->CloseDirectory();
   for (int i = 0; i < lookup.count; ++i) {
-    if (have[i]) return JoinNames(found, capacity, directory, best[i]) ? i : -1;
+    if (have[i]) {
+      return BuildPath(found, capacity, directory, directory_length, best[i]) ? i : nothing();
+    }
   }
-  return -1;
+  return nothing();
 }

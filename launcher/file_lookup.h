@@ -25,7 +25,9 @@ struct Lookup {
 // or -1. Of several spellings of a name the exact one wins, otherwise the smallest name in byte
 // order, so the choice never depends on the order of the directory. `found` gets the directory
 // followed by the spelling on disk. The directory is listed once for all the names; where it
-// cannot be listed but exists, the exact spellings are tried directly.
+// cannot be listed but exists, the exact spellings are tried directly. `found` may be the
+// directory's own buffer: the names are then put after it, and it holds the directory alone
+// again when nothing is found.
 int FindIgnoringCase(const char* directory, const Lookup& lookup, char* found, size_t capacity);
 
 // Writes the concatenation of the parts to `out`; false when it does not fit.

@@ -16,9 +16,9 @@ constexpr int kCom = 0, kBatch = 2;  // indexes of the look-up's names
 
 // The large buffers live here rather than in the frames under a running program: every stack
 // page touched on the way down stays resident while QORPLY runs, while here only the first page
-// of each is touched by the short names in them. One search and one tail at a time.
-char SearchDirectory[kFullNameCapacity];
-char FoundName[kFullNameCapacity];
+// of each is touched by the short names in them. One search and one tail at a time; the search
+// builds each name it tries after the directory, in the directory's own buffer.
+char SearchPath[kFullNameCapacity];
 CommandTail SharedTail;
 
 // The shared tail, emptied.
@@ -180,14 +180,14 @@ bool RunProgram(const char* name, const char* argument_text) {
   }
 
   // One pass: the current directory, then each PATH directory, each listed once.
-  char* directory = SearchDirectory;
-  char* found = FoundName;
-  CurrentDirectory(directory, sizeof SearchDirectory, names[0]);
-  int which = FindIgnoringCase(directory, lookup, found, sizeof FoundName);
+  char* directory = SearchPath;
+  char* found = SearchPath;
+  CurrentDirectory(directory, sizeof SearchPath, names[0]);
+  int which = FindIgnoringCase(directory, lookup, found, sizeof SearchPath);
   bool in_current_directory = which >= 0;
   PathCursor path = StartPath();
-  while (which < 0 && GetPathEntry(&path, directory, sizeof SearchDirectory)) {
-    which = FindIgnoringCase(directory, lookup, found, sizeof FoundName);
+  while (which < 0 && GetPathEntry(&path, directory, sizeof SearchPath)) {
+    which = FindIgnoringCase(directory, lookup, found, sizeof SearchPath);
   }
 
   if (which < 0) {

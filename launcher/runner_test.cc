@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -189,6 +190,55 @@ TEST_F(RunnerTest, RunProgramSearchesAndStartsTheFirstCandidate) {
     EXPECT_EQ(fake.output, test.started.empty() ? kNotFound : "");
     EXPECT_EQ(fake.errors, test.started.empty() ? kNotFoundReport : "");
   }
+}
+
+// The search builds the names it tries in the directory's own buffer: a match gives the whole
+// name there, and where nothing is found the buffer holds the directory alone again.
+TEST_F(RunnerTest, FindIgnoringCaseInTheDirectorysOwnBuffer) {
+  struct Case {
+    const char* title;
+    Words files;
+    bool unlistable;
+    int which;
+    std::string result;
+  };
+  const Case cases[] = {
+      {"the smallest of several spellings",
+       {"/d/qorply.exe", "/d/QORPLY.EXE.LONGER", "/d/Qorply.exe"},
+       false,
+       0,
+       "/d/Qorply.exe"},
+      {"nothing of the name", {"/d/QORPLY.EXE.LONGER", "/d/OTHER.EXE"}, false, -1, "/d/"},
+      {"a directory that cannot be listed, by the exact spelling",
+       {"/d/QORPLY.EXE"},
+       true,
+       0,
+       "/d/QORPLY.EXE"},
+      {"a directory that cannot be listed, without the file", {"/d/"}, true, -1, "/d/"},
+      {"no such directory", {"/e/QORPLY.EXE"}, false, -1, "/d/"},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.title);
+    fake = FakeLauncherSystem();
+    for (const std::string& file : test.files) fake.Add(file);
+    if (test.unlistable) fake.unlistable.insert("/d");
+    Lookup lookup;
+    lookup.names[lookup.count++] = "QORPLY.EXE";
+    char buffer[kFullNameCapacity] = "/d/";
+    EXPECT_EQ(FindIgnoringCase(buffer, lookup, buffer, sizeof buffer), test.which);
+    EXPECT_EQ(std::string(buffer), test.result);
+  }
+
+  // A name with no room after the directory is not found, and the directory is kept.
+  fake = FakeLauncherSystem();
+  std::string directory = "/" + std::string(kFullNameCapacity - 12, 'x') + "/";
+  fake.Add(directory + "QORPLY.EXE");
+  Lookup lookup;
+  lookup.names[lookup.count++] = "QORPLY.EXE";
+  char buffer[kFullNameCapacity];
+  strcpy(buffer, directory.c_str());
+  EXPECT_EQ(FindIgnoringCase(buffer, lookup, buffer, sizeof buffer), -1);
+  EXPECT_EQ(std::string(buffer), directory);
 }
 
 // Where the current directory's full name cannot be had, or leaves no room for the program's

@@ -117,6 +117,66 @@ int WaitFor(int fd, short events, int timeout_ms) {
   return ppoll(&wait_for, 1, timeout_ms < 0 ? nullptr : &limit, &WaitMask);
 }
 
+// The deadline of a wait for input is kept on a timer that signals when it expires (the last
+// real-time signal, held back and let in with the others), not given to every ppoll: a wait for
+// a key that lasts until the idle limit then arms no timer of its own per key. The timer is moved
+// only to an earlier deadline; when it fires before the wait's own deadline (keys having moved
+// that later), it is armed again for the rest.
+timer_t DeadlineTimer;
+bool HaveDeadlineTimer = false;
+int64_t ArmedDeadline = 0;  // the timer's expiry on the monotonic clock, 0 when disarmed
+volatile sig_atomic_t DeadlineFired = 0;
+
+int64_t MonotonicNanoseconds() {
+  struct timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return int64_t(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+int DeadlineSignal() {
+  return SIGRTMAX;
+}
+
+// The deadline timer's signal; the same signal sent from outside ends the run as every other
+// real-time signal does (taken by its default action at the next wait, where it is let in).
+void OnDeadline(int signal_number, siginfo_t* info, void*) {
+  if (info != nullptr && info->si_code == SI_TIMER) {
+    DeadlineFired = 1;
+    return;
+  }
+  RestoreTerminal();
+  signal(signal_number, SIG_DFL);
+  raise(signal_number);
+}
+
+// Waits for input until the deadline, as WaitFor does; 0 once the deadline has passed, -1 with
+// EINTR when a signal came first.
+int WaitForInput(int fd, int64_t deadline) {
+  if (DeadlineFired) {
+    DeadlineFired = 0;
+    ArmedDeadline = 0;
+  }
+  if (ArmedDeadline == 0 || ArmedDeadline > deadline) {
+    struct itimerspec at = {};
+    at.it_value = {time_t(deadline / 1'000'000'000), long(deadline % 1'000'000'000)};
+    ArmedDeadline = timer_settime(DeadlineTimer, TIMER_ABSTIME, &at, nullptr) == 0 ? deadline : 0;
+  }
+  if (ArmedDeadline == 0) {
+    // The timer could not be set: the wait carries its own timeout.
+    int64_t left = deadline - MonotonicNanoseconds();
+    return left <= 0 ? 0 : WaitFor(fd, POLLIN, int((left + 999'999) / 1'000'000));
+  }
+  struct pollfd wait_for = {fd, POLLIN, 0};
+  int ready = ppoll(&wait_for, 1, nullptr, &WaitMask);
+  if (ready < 0 && errno == EINTR && DeadlineFired) {
+    DeadlineFired = 0;
+    ArmedDeadline = 0;
+    if (MonotonicNanoseconds() >= deadline) return 0;
+    errno = EINTR;
+  }
+  return ready;
+}
+
 // Hands all bytes to the link, waiting as long as it takes to accept them, but not past a signal
 // that asks the run to end: the write then counts as failed.
 // One write that never blocks. A descriptor shared with the parent (standard output) is made
@@ -240,10 +300,12 @@ void InstallSignalHandlers() {
   for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGCONT, SIGTSTP, SIGWINCH}) {
     sigaddset(&HeldSignals, s);
   }
+  sigaddset(&HeldSignals, DeadlineSignal());
   sigprocmask(SIG_BLOCK, &HeldSignals, &WaitMask);
   for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGCONT, SIGTSTP, SIGWINCH}) {
     sigdelset(&WaitMask, s);
   }
+  sigdelset(&WaitMask, DeadlineSignal());
   for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) Install(s, OnEndSignal, 0);
   Install(SIGCONT, OnContinue, 0);
   Install(SIGTSTP, OnStop, 0);
@@ -251,7 +313,12 @@ void InstallSignalHandlers() {
   for (int s : kFatalSignals) Install(s, OnFatalSignal, SA_RESETHAND);
   // The real-time signals end a process by default too; those the C library keeps for itself
   // cannot be caught and are left alone.
-  for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) Install(s, OnFatalSignal, SA_RESETHAND);
+  for (int s = SIGRTMIN; s < DeadlineSignal(); ++s) Install(s, OnFatalSignal, SA_RESETHAND);
+  struct sigaction deadline = {};
+  sigemptyset(&deadline.sa_mask);
+  deadline.sa_sigaction = OnDeadline;
+  deadline.sa_flags = SA_SIGINFO;
+  sigaction(DeadlineSignal(), &deadline, nullptr);
   // A file-size limit becomes a short write (a full disk, 101), and a closed standard output
   // makes the report's write fail quietly instead of killing the run.
   signal(SIGXFSZ, SIG_IGN);
@@ -301,6 +368,12 @@ struct PosixSystem final : FormSystem {
     OutputIsOwn = options.link == LinkKind::kTerminal;
     HaveLink = 1;
     InstallSignalHandlers();
+    if (!HaveDeadlineTimer) {
+      struct sigevent event = {};
+      event.sigev_notify = SIGEV_SIGNAL;
+      event.sigev_signo = DeadlineSignal();
+      HaveDeadlineTimer = timer_create(CLOCK_MONOTONIC, &event, &DeadlineTimer) == 0;
+    }
     if (!SetUpLink()) {
       // A failure to set raw mode is a failure to open the terminal.
       error = errno;
@@ -353,6 +426,8 @@ struct PosixSystem final : FormSystem {
   }
 
   int ReadTerminal(uint8_t* bytes, int capacity, int timeout_ms) override {
+    int64_t deadline =
+        timeout_ms > 0 ? MonotonicNanoseconds() + int64_t(timeout_ms) * 1'000'000 : 0;
     for (;;) {
       if (EndRequested) return kInputEnded;
       if (Continued) {
@@ -368,7 +443,8 @@ struct PosixSystem final : FormSystem {
       // Every read comes after the wait, even with input waiting, so that a signal held back
       // meanwhile is let in before the next key is taken.
       if (!LinkHasPendingInput()) {
-        int ready = WaitFor(LinkInputFd(), POLLIN, timeout_ms);
+        int ready = deadline == 0 || !HaveDeadlineTimer ? WaitFor(LinkInputFd(), POLLIN, timeout_ms)
+                                                        : WaitForInput(LinkInputFd(), deadline);
         if (ready < 0) {
           if (errno == EINTR) continue;
           return kInputEnded;
@@ -392,11 +468,7 @@ struct PosixSystem final : FormSystem {
 
   bool InterruptedFromOutside() override { return EndRequested; }
 
-  int64_t NowNanoseconds() override {
-    struct timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return int64_t(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
-  }
+  int64_t NowNanoseconds() override { return MonotonicNanoseconds(); }
 
   // A pause is a wait too: ppoll without a descriptor, the held signals let in.
   void SleepUntil(int64_t nanoseconds) override {

@@ -3,8 +3,6 @@
 
 #include <charconv>
 
-namespace {
-
 bool ParseNumber(std::string_view text, int low, int high, int* value) {
   if (text.empty() || text.front() < '0' || text.front() > '9') return false;
   int number = 0;
@@ -14,8 +12,6 @@ bool ParseNumber(std::string_view text, int low, int high, int* value) {
   *value = number;
   return true;
 }
-
-}  // namespace
 
 int IdleLimitSeconds(const DoorOptions& options) {
   if (options.idle_seconds >= 0) return options.idle_seconds;

@@ -22,6 +22,9 @@ struct DoorOptions {
   int screen_length = 0;  // the caller's rows, where no better source tells them; 0 for none
 };
 
+// A decimal number from low to high, digits only (no sign, no blanks), into *value.
+bool ParseNumber(std::string_view text, int low, int high, int* value);
+
 // The idle limit in force: as given, else 300 seconds for a door and none on a local terminal.
 inline constexpr int kDoorIdleSeconds = 300;
 int IdleLimitSeconds(const DoorOptions& options);

@@ -1,7 +1,6 @@
 // The three drop-file layouts, read field by field from their lines.
 #include "form/drop_file.h"
 
-#include <charconv>
 #include <utility>
 #include <vector>
 
@@ -70,16 +69,6 @@ bool SameLetters(std::string_view a, std::string_view b) {
   return true;
 }
 
-bool IsNumber(std::string_view text, int low, int high, int* value) {
-  if (text.empty() || text.front() < '0' || text.front() > '9') return false;
-  int number = 0;
-  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
-  if (error != std::errc() || end != text.data() + text.size()) return false;
-  if (number < low || number > high) return false;
-  *value = number;
-  return true;
-}
-
 // "COM1" (DORINFOn.DEF) or "COM1:" (DOOR.SYS), COM0 being the local console.
 bool IsPort(std::string_view text, bool colon) {
   if (colon) {
@@ -88,7 +77,7 @@ bool IsPort(std::string_view text, bool colon) {
   }
   int number = 0;
   return text.size() > 3 && SameLetters(text.substr(0, 3), "COM") &&
-         IsNumber(text.substr(3), 0, 255, &number);
+         ParseNumber(text.substr(3), 0, 255, &number);
 }
 
 // The layout that the name stands for, if it is one of the three.
@@ -116,8 +105,8 @@ bool KindFromText(const std::vector<std::string_view>& lines, std::string_view n
     *kind = DropFileKind::kDoorSys;
   } else if (lines.size() >= 4 && IsPort(lines[3], false)) {
     *kind = DropFileKind::kDorinfoDef;
-  } else if (lines.size() >= 2 && IsNumber(lines[0], 0, 9, &number) &&
-             IsNumber(lines[1], 0, kMaxHandle, &number)) {
+  } else if (lines.size() >= 2 && ParseNumber(lines[0], 0, 9, &number) &&
+             ParseNumber(lines[1], 0, kMaxHandle, &number)) {
     *kind = DropFileKind::kDoor32Sys;
   } else {
     return KindFromName(name, kind);
@@ -140,7 +129,7 @@ class Reader {
   std::string_view Line(int number) const { return lines_[size_t(number - 1)]; }
 
   bool Number(int number, std::string_view what, int low, int high, int* value) {
-    if (IsNumber(Line(number), low, high, value)) return true;
+    if (ParseNumber(Line(number), low, high, value)) return true;
     return Fault(number, std::string(what) + " " + Quoted(Line(number)) + " is not a number from " +
                              std::to_string(low) + " to " + std::to_string(high));
   }

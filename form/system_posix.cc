@@ -12,7 +12,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -25,6 +24,7 @@
 #include <cstring>
 #include <string>
 
+#include "form/appfile_posix.h"
 #include "form/link_posix.h"
 
 namespace {
@@ -325,25 +325,6 @@ void InstallSignalHandlers() {
   signal(SIGPIPE, SIG_IGN);
 }
 
-// The application file is opened only as a regular file of the user's own: anything else of its
-// name (a FIFO, a device, a socket, another user's file, a hard link, a read-only file) is left
-// as it was and refused as access denied. The descriptor, or -errno.
-int OpenExistingAppFile(const char* name) {
-  struct stat status;
-  if (lstat(name, &status) != 0) return -errno;
-  // A symbolic link is left to the open, which refuses it (O_NOFOLLOW) as a path not found.
-  if (!S_ISREG(status.st_mode) && !S_ISLNK(status.st_mode)) return -EACCES;
-  // O_NONBLOCK: should the name become a FIFO meanwhile, the open must not wait for a reader.
-  int fd = open(name, O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) return errno == ENXIO || errno == ENODEV ? -EACCES : -errno;
-  if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != geteuid() ||
-      status.st_nlink != 1 || (status.st_mode & S_IWUSR) == 0) {
-    close(fd);
-    return -EACCES;
-  }
-  return fd;
-}
-
 struct PosixSystem final : FormSystem {
   DoorOptions options;
   std::string wire;     // output with telnet's doubling, when it needs any
@@ -484,31 +465,9 @@ struct PosixSystem final : FormSystem {
   // Created new when the name is free; otherwise the file of the name is checked before it is
   // touched. The lock keeps a second run in the same directory from emptying it meanwhile.
   int CreateFile(const std::string& name) override {
-    int fd = -ENOENT;
-    // A file that goes away between the two opens is looked for again, a few times at most.
-    for (int attempt = 0; attempt < 3 && fd == -ENOENT; ++attempt) {
-      // O_NOFOLLOW: a symbolic link of the file's name must not carry the application (and its
-      // password) to a file outside the current directory; it fails as a path not found (3).
-      fd =
-          open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0600);
-      // A door's file is always new: another caller's file of the name is never opened, and
-      // the form goes on to the next name.
-      bool door = options.link != LinkKind::kTerminal;
-      if (fd < 0) fd = errno == EEXIST && !door ? OpenExistingAppFile(name.c_str()) : -errno;
-    }
-    if (fd < 0) return fd;
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-      int error = errno == EWOULDBLOCK ? EACCES : errno;
-      close(fd);
-      return -error;
-    }
-    // The file holds a board's password: an older file of the name keeps no wider mode.
-    if (ftruncate(fd, 0) != 0 || fchmod(fd, 0600) != 0) {
-      int error = errno;
-      close(fd);
-      return -error;
-    }
-    return fd;
+    // A door's file is always new: another caller's file of the name is never opened, and the
+    // form goes on to the next name.
+    return CreateAppFileOnDisk(name, options.link != LinkKind::kTerminal);
   }
 
   int WriteFile(int handle, const uint8_t* bytes, int count) override {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tests/support/application_fixtures.h"
+#include "tests/support/fault_injection.h"
 #include "tests/support/pty_session.h"
 
 namespace {
@@ -100,8 +101,7 @@ TEST(ApplicationFileOnDisk, ASecondRunEmptiesAndRewritesTheFile) {
   FormRun second = RunFormIn(dir.path, Keys(ShortApplicantLines("Zebra")));
   ASSERT_EQ(second.end.status, 0) << Describe(second.end) << "\n" << second.screen;
   EXPECT_EQ(ListDirectory(dir.path), std::vector<std::string>{"Ze-qor.APP"});
-  EXPECT_EQ(EscapeBytes(ReadFile(dir / "Ze-qor.APP")),
-            EscapeBytes(ShortApplicantFile("Zebra")));
+  EXPECT_EQ(EscapeBytes(ReadFile(dir / "Ze-qor.APP")), EscapeBytes(ShortApplicantFile("Zebra")));
   EXPECT_LT(ShortApplicantFile("Zebra").size(), YesApplicantFile().size());
 }
 
@@ -188,10 +188,6 @@ TEST(ApplicationFileFaults, ASymbolicLinkOfTheNameEndsTheRunWith3AndIsNotFollowe
 }
 
 // Runs `command` through the shell; true when it exits with 0.
-bool ShellSucceeds(const std::string& command) {
-  return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
-}
-
 TEST(ApplicationFileFaults, AReadOnlyFileOfTheNameEndsTheRunWith5AndStaysAsItWas) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to run the form as another user";
   const std::string old_text = "an older application\r\n";
@@ -293,22 +289,12 @@ class InjectedFaults : public testing::TestWithParam<InjectedFault> {};
 
 TEST_P(InjectedFaults, EndTheRunWithTheirNumberAndTheFileAsFarAsItWasWritten) {
   const InjectedFault& fault = GetParam();
-  if (!ShellSucceeds("strace -o /dev/null true")) GTEST_SKIP() << "strace cannot trace here";
+  if (!StraceCanTrace()) GTEST_SKIP() << "strace cannot trace here";
   TemporaryDirectory dir;
   PtyOptions options;
   options.directory = dir.path;
-  options.program = "/usr/bin/strace";
   // The name as opened (relative) and as the open file's path (absolute).
-  options.arguments = {"-f",
-                       "-o",
-                       "/dev/null",
-                       "-P",
-                       "Ze-qor.APP",
-                       "-P",
-                       dir / "Ze-qor.APP",
-                       "-e",
-                       std::string("inject=") + fault.injection,
-                       QORAPP_PATH};
+  InjectUnderStrace(&options, {"Ze-qor.APP", dir / "Ze-qor.APP"}, fault.injection, {QORAPP_PATH});
   FormRun run = RunForm(options, kYesKeys);
   EXPECT_EQ(run.end.status, fault.number) << Describe(run.end) << "\n" << run.screen;
   EXPECT_EQ(run.stdout_bytes, RuntimeErrorReport(fault.number, fault.location));

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "tests/support/application_fixtures.h"
+#include "tests/support/fault_injection.h"
 #include "tests/support/pty_session.h"
 
 namespace {
@@ -35,10 +36,6 @@ std::string In(const TempDir& dir, const std::string& name) {
 
 void WriteFileBytes(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
-}
-
-bool ShellSucceeds(const std::string& command) {
-  return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
 }
 
 struct Stat {
@@ -223,17 +220,14 @@ TEST(ApplicationFileRefused, ASecondRunAtOnceLeavesTheFirstRunsFileWhole) {
 // fail with EINTR and holds it back a while, and SIGTERM comes meanwhile): an interruption, not a
 // failure, so 255 and no report.
 TEST(ApplicationFileRefused, ASignalDuringTheOpenEndsWith255AndNoReport) {
-  if (!ShellSucceeds("strace -o /dev/null true")) GTEST_SKIP() << "strace cannot trace here";
+  if (!StraceCanTrace()) GTEST_SKIP() << "strace cannot trace here";
   TempDir dir;
   TempDir out;
   PtyOptions options;
   options.directory = dir.path;
   options.stdout_path = In(out, "stdout");
-  options.program = "/usr/bin/strace";
-  options.arguments = {"-f",           "-o",  "/dev/null",
-                       "-P",           kName, "-P",
-                       In(dir, kName), "-e",  "inject=openat:error=EINTR:delay_exit=1500000",
-                       QORAPP_PATH};
+  InjectUnderStrace(&options, {kName, In(dir, kName)}, "openat:error=EINTR:delay_exit=1500000",
+                    {QORAPP_PATH});
   PtySession session;
   ASSERT_TRUE(session.Start(options)) << session.error();
   ASSERT_TRUE(session.WaitForText(8, "[Y/N] ? : ")) << session.Describe();
@@ -241,7 +235,7 @@ TEST(ApplicationFileRefused, ASignalDuringTheOpenEndsWith255AndNoReport) {
   ASSERT_TRUE(session.WaitForText(10, "Alias : ")) << session.Describe();
   // The form itself is the traced child of strace.
   std::string children = ReadFile("/proc/" + std::to_string(session.pid()) + "/task/" +
-                                       std::to_string(session.pid()) + "/children");
+                                  std::to_string(session.pid()) + "/children");
   pid_t form = pid_t(std::atoi(children.c_str()));
   ASSERT_GT(form, 0) << "no traced child of strace";
   ASSERT_TRUE(session.Type("Zed\r"));

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "tests/support/application_fixtures.h"
+#include "tests/support/fault_injection.h"
 #include "tests/support/pty_session.h"
 
 namespace {
@@ -17,10 +18,6 @@ namespace {
 using std::chrono::milliseconds;
 
 const char kApplyPrompt[] = "[Y/N] ? : ";
-
-bool ShellSucceeds(const std::string& command) {
-  return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
-}
 
 // A field of /proc/PID/status in kB ("VmHWM:", "VmRSS:"), or -1.
 long StatusKilobytes(pid_t pid, const std::string& field) {
@@ -38,23 +35,12 @@ long StatusKilobytes(pid_t pid, const std::string& field) {
 // written to "standard output" would land in the application file. A write fault is injected to
 // make the form report.
 TEST(ClosedStandardDescriptors, TheReportNeverLandsInTheApplicationFile) {
-  if (!ShellSucceeds("strace -o /dev/null true")) GTEST_SKIP() << "strace cannot trace here";
+  if (!StraceCanTrace()) GTEST_SKIP() << "strace cannot trace here";
   TempDir dir;
   PtyOptions options;
   options.directory = dir.path;
-  options.program = "/usr/bin/strace";
-  options.arguments = {"-f",
-                       "-o",
-                       "/dev/null",
-                       "-P",
-                       "Ze-qor.APP",
-                       "-P",
-                       dir.path + "/Ze-qor.APP",
-                       "-e",
-                       "inject=write:error=EIO:when=3",
-                       "/bin/sh",
-                       "-c",
-                       std::string("exec ") + QORAPP_PATH + " <&- >&- 2>&-"};
+  InjectUnderStrace(&options, {"Ze-qor.APP", dir.path + "/Ze-qor.APP"}, "write:error=EIO:when=3",
+                    {"/bin/sh", "-c", std::string("exec ") + QORAPP_PATH + " <&- >&- 2>&-"});
   PtySession session;
   ASSERT_TRUE(session.Start(options)) << session.error();
   ASSERT_TRUE(session.WaitForText(8, kApplyPrompt)) << session.Describe();
@@ -72,14 +58,11 @@ TEST(ClosedStandardDescriptors, TheReportNeverLandsInTheApplicationFile) {
 // EIO): a cooked terminal would echo every key twice and never pass Enter, so the terminal
 // counts as not opened.
 TEST(RawModeRefused, EndsWithTheReportOfTheTerminalsOpen) {
-  if (!ShellSucceeds("strace -o /dev/null true")) GTEST_SKIP() << "strace cannot trace here";
+  if (!StraceCanTrace()) GTEST_SKIP() << "strace cannot trace here";
   TempDir out;
   PtyOptions options;
-  options.program = "/usr/bin/strace";
   options.stdout_path = out.path + "/stdout";
-  options.arguments = {
-      "-f",       "-o", "/dev/null", "-P", "/dev/tty", "-e", "inject=ioctl:error=EIO:when=2+",
-      QORAPP_PATH};
+  InjectUnderStrace(&options, {"/dev/tty"}, "ioctl:error=EIO:when=2+", {QORAPP_PATH});
   PtySession session;
   ASSERT_TRUE(session.Start(options)) << session.error();
   ExitResult end = session.WaitForExit(milliseconds(3000));

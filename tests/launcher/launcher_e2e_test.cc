@@ -56,6 +56,22 @@ class LauncherRun : public testing::Test {
     return RunChild(options);
   }
 
+  // The launcher with a QORPLY that notes its start and then sleeps; once it has started, the
+  // signal goes to the whole job. *sent tells whether it went.
+  ChildResult RunSignalledWhileQorplyRuns(int signal_number, bool* sent) {
+    std::remove(Record().c_str());
+    WriteFile(In("qorply.dat"), "#!/bin/sh\necho started >> \"$QOR_RECORD\"\nexec sleep 60\n",
+              0755);
+    *sent = false;
+    while_running = [this, signal_number, sent](pid_t group) {
+      if (!*sent && Exists(Record())) {
+        kill(-group, signal_number);
+        *sent = true;
+      }
+    };
+    return Run();
+  }
+
   std::string Record() const { return records.path + "/record"; }
   std::string In(const std::string& name) const { return directory + "/" + name; }
 
@@ -149,17 +165,8 @@ TEST_F(LauncherRun, AProgramFoundOnPathRunsInTheCurrentDirectory) {
 TEST_F(LauncherRun, AnInterruptEndsTheProgramButNotTheLauncher) {
   for (int signal_number : {SIGINT, SIGQUIT}) {
     SCOPED_TRACE(strsignal(signal_number));
-    std::remove(Record().c_str());
-    WriteFile(In("qorply.dat"), "#!/bin/sh\necho started >> \"$QOR_RECORD\"\nexec sleep 60\n",
-              0755);
     bool sent = false;
-    while_running = [&](pid_t group) {
-      if (!sent && Exists(Record())) {
-        kill(-group, signal_number);
-        sent = true;
-      }
-    };
-    ChildResult result = Run();
+    ChildResult result = RunSignalledWhileQorplyRuns(signal_number, &sent);
     EXPECT_TRUE(sent);
     EXPECT_TRUE(result.ExitedWith(0)) << "timed out: " << result.timed_out;
     EXPECT_EQ(result.output, "");
@@ -173,17 +180,8 @@ TEST_F(LauncherRun, AnInterruptEndsTheProgramButNotTheLauncher) {
 TEST_F(LauncherRun, AHangupOrTerminateWhileQorplyRunsRenamesBackThenEndsByIt) {
   for (int signal_number : {SIGHUP, SIGTERM}) {
     SCOPED_TRACE(strsignal(signal_number));
-    std::remove(Record().c_str());
-    WriteFile(In("qorply.dat"), "#!/bin/sh\necho started >> \"$QOR_RECORD\"\nexec sleep 60\n",
-              0755);
     bool sent = false;
-    while_running = [&](pid_t group) {
-      if (!sent && Exists(Record())) {
-        kill(-group, signal_number);
-        sent = true;
-      }
-    };
-    ChildResult result = Run();
+    ChildResult result = RunSignalledWhileQorplyRuns(signal_number, &sent);
     EXPECT_TRUE(sent);
     EXPECT_FALSE(result.timed_out);
     EXPECT_TRUE(WIFSIGNALED(result.wait_status) && WTERMSIG(result.wait_status) == signal_number)

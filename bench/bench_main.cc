@@ -121,11 +121,12 @@ void PrintReport(const Report& report, FILE* out) {
 }
 
 void Usage() {
-  std::fprintf(stderr,
-               "usage: qorbench --qorapp PATH --qorrun PATH --qorcmd PATH --qorread PATH\n"
-               "                --tools DIR --work DIR\n"
-               "                [--rounds N] [--quick] [--only form|launcher|reader|crowd|door]\n"
-               "                [--seed N] [--out FILE]\n");
+  std::fprintf(
+      stderr,
+      "usage: qorbench --qorapp PATH --qorrun PATH --qorcmd PATH --qorread PATH\n"
+      "                --tools DIR --work DIR\n"
+      "                [--rounds N] [--quick] [--only form|echo|launcher|reader|crowd|door]\n"
+      "                [--compare PATH] [--seed N] [--out FILE]\n");
   std::exit(2);
 }
 
@@ -145,6 +146,8 @@ int main(int argc, char** argv) {
     std::string value = argv[++i];
     if (option == "--qorapp")
       settings.qorapp = value;
+    else if (option == "--compare")
+      settings.compare = value;
     else if (option == "--qorrun")
       settings.qorrun = value;
     else if (option == "--qorcmd")
@@ -172,8 +175,8 @@ int main(int argc, char** argv) {
   }
   mkdir(settings.work.c_str(), 0755);
   // The launcher's jobs run in another directory: every path must hold from anywhere.
-  for (std::string* path : {&settings.qorapp, &settings.qorrun, &settings.qorcmd, &settings.qorread,
-                            &settings.tools, &settings.work}) {
+  for (std::string* path : {&settings.qorapp, &settings.compare, &settings.qorrun, &settings.qorcmd,
+                            &settings.qorread, &settings.tools, &settings.work}) {
     if (path->empty()) continue;
     char* absolute = realpath(path->c_str(), nullptr);
     if (absolute != nullptr) {
@@ -199,6 +202,7 @@ int main(int argc, char** argv) {
   // Two programs over the same files: no pty, few starts, nothing left running.
   if (only.empty() || only == "reader") MeasureReaderFigures(settings, &report);
   if (only.empty() || only == "form") MeasureFormFigures(settings, &report);
+  if (only == "echo") MeasureEchoFigures(settings, &report);
   // Last: hundreds of forms at once load the machine for a while after they end.
   if (only.empty() || only == "crowd") MeasureCrowdFigures(settings, &report);
   if (only.empty() || only == "door") MeasureDoorWireFigures(settings, &report);

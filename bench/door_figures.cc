@@ -220,7 +220,7 @@ bool MeasurePhase(const Program& program, int count, const std::string& director
 void MeasureDoorFigures(const Settings& settings, Report* report) {
   // Hundreds of sockets and processes: no SIGPIPE from a session that went away.
   signal(SIGPIPE, SIG_IGN);
-  const std::vector<Program> programs = {
+  std::vector<Program> programs = {
       {"C socket echo, static glibc (floor)",
        {FloorPath(settings, "floor_socket_echo", "glibc", report), "{fd}"},
        kFloorReady,
@@ -231,8 +231,16 @@ void MeasureDoorFigures(const Settings& settings, Report* report) {
        {FloorPath(settings, "floor_socket_echo_ppoll", "glibc", report), "{fd}"},
        kFloorReady,
        false},
-      {"qorapp --socket", {settings.qorapp, "--socket", "{fd}"}, kApplyQuestion, true},
   };
+  if (!settings.compare.empty()) {
+    programs.push_back({"qorapp --socket (compared build)",
+                        {settings.compare, "--socket", "{fd}"},
+                        kApplyQuestion,
+                        true});
+  }
+  // Last: the one the targets judge.
+  programs.push_back(
+      {"qorapp --socket", {settings.qorapp, "--socket", "{fd}"}, kApplyQuestion, true});
   const std::vector<int> counts = SessionCounts(settings);
   // samples[program][count]
   std::vector<std::vector<std::vector<double>>> pss(programs.size()), echo(programs.size());

@@ -36,7 +36,8 @@ struct Report {
 };
 
 struct Settings {
-  std::string qorapp;  // the project's build
+  std::string qorapp;   // the project's build
+  std::string compare;  // another build of qorapp, measured beside it in the echo figures; or none
   std::string qorrun;
   std::string qorcmd;
   std::string qorread;
@@ -68,6 +69,8 @@ using PtyChild = PtyProcess;
 double TimeOneEcho(PtyChild* child, char key);
 
 void MeasureFormFigures(const Settings& settings, Report* report);
+// The keystroke echo alone (part of the form's figures), for a quicker look at one change.
+void MeasureEchoFigures(const Settings& settings, Report* report);
 void MeasureLauncherFigures(const Settings& settings, Report* report);
 // The launcher's search along PATHs of 1,000 and 10,000 entries (part of the launcher's figures).
 void MeasurePathSearchFigures(const Settings& settings, Report* report);

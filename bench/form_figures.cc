@@ -33,8 +33,14 @@ double Microseconds(int64_t nanoseconds) {
   return double(nanoseconds) / 1000.0;
 }
 
+// qorapp, and beside it the build it is compared with (--compare), if any. Targets judge qorapp.
 std::vector<Candidate> QorappCandidates(const Settings& settings) {
-  return {{"qorapp", {settings.qorapp}, kApplyQuestion}};
+  std::vector<Candidate> candidates;
+  if (!settings.compare.empty()) {
+    candidates.push_back({"qorapp (compared build)", {settings.compare}, kApplyQuestion});
+  }
+  candidates.push_back({"qorapp", {settings.qorapp}, kApplyQuestion});
+  return candidates;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -387,7 +393,17 @@ void MeasureInstructions(const Settings& settings, Report* report) {
   AddRows(report, "instructions to first screen", "Ir", candidates, samples);
 }
 
+void JudgeEcho(Report* report) {
+  JudgeRatio(report, "echo, back to back", "qorapp", "at most 1.05", 1.05);
+  JudgeRatio(report, "echo, 10 ms apart", "qorapp", "at most 1.05", 1.05);
+}
+
 }  // namespace
+
+void MeasureEchoFigures(const Settings& settings, Report* report) {
+  MeasureEcho(settings, report);
+  JudgeEcho(report);
+}
 
 void MeasureFormFigures(const Settings& settings, Report* report) {
   MeasureEcho(settings, report);
@@ -397,8 +413,7 @@ void MeasureFormFigures(const Settings& settings, Report* report) {
   MeasureInstructions(settings, report);
   MeasureSystemCalls(settings, report);
 
-  JudgeRatio(report, "echo, back to back", "qorapp", "at most 1.05", 1.05);
-  JudgeRatio(report, "echo, 10 ms apart", "qorapp", "at most 1.05", 1.05);
+  JudgeEcho(report);
   const Row* calls = FindRow(*report, "system calls per key", "qorapp");
   Verdict verdict{"system calls per key: 2", false, "not measured"};
   if (calls != nullptr && calls->summary.count > 0) {

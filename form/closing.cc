@@ -57,9 +57,8 @@ void ShowCredits() {
     WriteText(kEraseText);
     MoveCursor(column, 3);
     DrawCredit();
-    SendBeforePause();  // each frame in one write
     deadline += kCreditFramePauseNanoseconds;
-    System->SleepUntil(deadline);
+    PauseUntil(deadline);  // each frame in one write, then a pause that a Ctrl-Break cuts short
     if (column != 1) {
       MoveCursor(column, 3);
       WriteText(kEraseText);

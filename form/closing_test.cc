@@ -12,6 +12,7 @@
 #include "form/appfile.h"
 #include "form/console.h"
 #include "form/cp437.h"
+#include "form/keyboard.h"
 #include "form/main_flow.h"
 #include "form/run_state.h"
 #include "form/screen.h"
@@ -294,10 +295,9 @@ TEST(ShowCredits, EndsADeclinedRunWithTheLineAloneOnRowThree) {
   EXPECT_TRUE(fake.created.empty());
 }
 
-// Ctrl-Break typed during a pause is seen where the next frame is handed over, before the next
-// pause: that frame is the last one, "^C" follows it in the line's colour (wrapping from the last
-// column), then a line end, status 255.
-TEST(ShowCredits, CtrlBreakDuringAPauseEndsTheRunBeforeTheNextPause) {
+// Ctrl-Break typed during a pause ends it at once: the frame before it is the last one, "^C"
+// follows it in the line's colour, then a line end, status 255.
+TEST(ShowCredits, CtrlBreakDuringAPauseEndsTheRunInThatPause) {
   FakeFormSystem fake;
   fake.on_sleep = [&] {
     if (fake.sleep_deadlines.size() == 3) fake.TypeAhead("\x1c");
@@ -310,16 +310,41 @@ TEST(ShowCredits, CtrlBreakDuringAPauseEndsTheRunBeforeTheNextPause) {
   EXPECT_EQ(result.report, "");
   EXPECT_EQ(fake.sleep_deadlines.size(), 3u);
   EXPECT_TRUE(fake.input_discarded);
-  // Frame 4, in column 47, was the last one drawn; it ends in column 79.
-  EXPECT_EQ(ScreenRowText(3), std::string(46, ' ') + "Coded By Dusk Strider /-FoR QOR-\\^");
-  EXPECT_EQ(ScreenRowTrimmed(4), "C");
-  EXPECT_EQ(InkAt(80, 3), DarkGray);
+  // Frame 3, in column 48, was the last one drawn; it ends in column 80, and the cursor wrapped.
+  EXPECT_EQ(ScreenRowText(3), std::string(47, ' ') + "Coded By Dusk Strider /-FoR QOR-\\");
+  EXPECT_EQ(ScreenRowTrimmed(4), "^C");
   EXPECT_EQ(InkAt(1, 4), DarkGray);
+  EXPECT_EQ(InkAt(2, 4), DarkGray);
   EXPECT_EQ(ConsoleScreen.cursor_column, 1);
   EXPECT_EQ(ConsoleScreen.cursor_row, 5);
   // Everything on the screen reached the terminal: the frame and "^C" in the last writes.
-  EXPECT_NE(fake.terminal_output.rfind("\x1b[3;47H"), std::string::npos);
-  EXPECT_EQ(fake.terminal_output.substr(fake.terminal_output.size() - 6), "^\r\nC\r\n");
+  EXPECT_NE(fake.terminal_output.rfind("\x1b[3;48H"), std::string::npos);
+  EXPECT_EQ(fake.terminal_output.find("\x1b[3;47H"), std::string::npos);
+  EXPECT_EQ(fake.terminal_output.substr(fake.terminal_output.size() - 6), "\r\n^C\r\n");
+}
+
+// Another key typed during a pause wakes it and waits in the queue; the pause goes on to the same
+// deadline, so the frames keep their pace and none is lost.
+TEST(ShowCredits, AnotherKeyDuringAPauseIsKeptAndThePauseGoesOnToItsDeadline) {
+  constexpr int64_t kFramePause = 20'000'000;
+  FakeFormSystem fake;
+  fake.on_sleep = [&] {
+    if (fake.sleep_deadlines.size() == 3) fake.TypeAhead("x");
+  };
+  RunResult result = RunOnFake(fake, [&] {
+    PrepareConsole();
+    ShowCredits();
+    EXPECT_TRUE(KeysQueued());
+    EXPECT_EQ(ReadKey(), 'x');
+  });
+  EXPECT_EQ(result.status, -1);
+  std::vector<int64_t> expected;
+  for (int frame = 1; frame <= 50; ++frame) {
+    expected.push_back(kStart + frame * kFramePause);
+    if (frame == 3) expected.push_back(kStart + frame * kFramePause);  // woken by the key
+  }
+  EXPECT_EQ(fake.sleep_deadlines, expected);
+  EXPECT_EQ(ScreenRowTrimmed(3), kCreditLine);
 }
 
 // Each frame goes to the terminal in one write, just before its pause.

@@ -34,6 +34,11 @@ void SendBeforePause() {
   PeekPendingInput();
 }
 
+void PauseUntil(int64_t nanoseconds) {
+  SendOutputWithoutWatch();
+  while (System->SleepUntil(nanoseconds)) PeekPendingInput();
+}
+
 void SendBeforeEnd() {
   SendOutputWithoutWatch();
   PeekPendingInput();

@@ -40,6 +40,10 @@ void SendScreenOutput();
 // The same before a pause, or before the run ends; then looks for a Ctrl-Break typed meanwhile.
 void SendBeforePause();
 void SendBeforeEnd();
+// Hands the output over and pauses until a point of the system's clock. A key typed during the
+// pause wakes it and is taken (a Ctrl-Break ends the run at once); the pause then goes on to the
+// same point.
+void PauseUntil(int64_t nanoseconds);
 // After an echo: keys already queued are taken without a read, so pending input is looked at for
 // a Ctrl-Break first; with none queued, the read that follows sees one at once.
 void WatchAfterEcho();

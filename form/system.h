@@ -48,9 +48,11 @@ struct FormSystem {
   // Whether a signal from outside asked the run to end.
   virtual bool InterruptedFromOutside() = 0;
 
-  // The monotonic clock, and a pause until a point of it.
+  // The monotonic clock, and a pause until a point of it. The pause watches the input too: true
+  // when it ended early because input came (or a signal asked the run to end, or it was
+  // continued or resized), for the caller to look at; false at the point.
   virtual int64_t NowNanoseconds() = 0;
-  virtual void SleepUntil(int64_t nanoseconds) = 0;
+  virtual bool SleepUntil(int64_t nanoseconds) = 0;
 
   // The application file, in the current directory. Each returns -errno on failure.
   virtual int CreateFile(const std::string& name) = 0;                     // a handle

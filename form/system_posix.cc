@@ -329,6 +329,9 @@ struct PosixSystem final : FormSystem {
   DoorOptions options;
   std::string wire;     // output with telnet's doubling, when it needs any
   int typed_ahead = 0;  // bytes waiting on the terminal when raw mode was set
+  // A look at pending input found the end of a pipe or a connection: a pause no longer watches
+  // the input, which would wake it at once.
+  bool input_at_end = false;
 
   int OpenTerminal() override {
     int error = OpenLink(options);
@@ -438,7 +441,10 @@ struct PosixSystem final : FormSystem {
       if (count < 0 && (errno == EINTR || errno == EAGAIN)) continue;
       // A look for Ctrl-Break that finds the end of a pipe or a connection sees nothing new:
       // the keys that came before the end are still to be taken, and the next wait ends the run.
-      if (timeout_ms == 0 && LinkTerminalFd() < 0) return kInputTimedOut;
+      if (timeout_ms == 0 && LinkTerminalFd() < 0) {
+        input_at_end = true;
+        return kInputTimedOut;
+      }
       // 0 or EIO: the terminal hung up, the input ended; ECONNRESET and the like: the caller's
       // connection broke.
       return kInputEnded;
@@ -451,14 +457,19 @@ struct PosixSystem final : FormSystem {
 
   int64_t NowNanoseconds() override { return MonotonicNanoseconds(); }
 
-  // A pause is a wait too: ppoll without a descriptor, the held signals let in.
-  void SleepUntil(int64_t nanoseconds) override {
+  // A pause is a wait too: ppoll with the held signals let in, on the link's input, so that a
+  // key ends it at once and no look at the input is needed before it.
+  bool SleepUntil(int64_t nanoseconds) override {
     for (;;) {
-      if (EndRequested) return;
+      if (EndRequested || Continued || Resized || LinkHasPendingInput()) return true;
       int64_t left = nanoseconds - NowNanoseconds();
-      if (left <= 0) return;
+      if (left <= 0) return false;
       struct timespec pause = {time_t(left / 1'000'000'000), long(left % 1'000'000'000)};
-      if (ppoll(nullptr, 0, &pause, &WaitMask) == 0) return;
+      struct pollfd wait_for = {LinkInputFd(), POLLIN, 0};
+      int watched = input_at_end ? 0 : 1;
+      int ready = ppoll(watched ? &wait_for : nullptr, nfds_t(watched), &pause, &WaitMask);
+      if (ready == 0 || (ready < 0 && errno != EINTR)) return false;
+      if (ready > 0) return true;
     }
   }
 

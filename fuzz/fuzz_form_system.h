@@ -18,7 +18,7 @@ struct FuzzFormSystem : FormSystem {
   void DiscardTerminalInput() override {}
   bool InterruptedFromOutside() override { return false; }
   int64_t NowNanoseconds() override { return 0; }
-  void SleepUntil(int64_t) override {}
+  bool SleepUntil(int64_t) override { return false; }
   int CreateFile(const std::string&) override { return -EACCES; }
   int WriteFile(int, const uint8_t*, int count) override { return count; }
   int CloseFile(int) override { return 0; }

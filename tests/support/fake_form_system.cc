@@ -71,10 +71,11 @@ int FakeFormSystem::ReadScripted(uint8_t* bytes, int capacity, int timeout_ms) {
   }
 }
 
-void FakeFormSystem::SleepUntil(int64_t nanoseconds) {
+bool FakeFormSystem::SleepUntil(int64_t nanoseconds) {
   sleep_deadlines.push_back(nanoseconds);
   now = std::max(now, nanoseconds);
   if (on_sleep) on_sleep();
+  return interrupted || resume_pending || (!input.empty() && input.front().typed_ahead);
 }
 
 int FakeFormSystem::CreateFile(const std::string& name) {

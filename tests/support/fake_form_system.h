@@ -104,7 +104,9 @@ struct FakeFormSystem : FormSystem {
   void DiscardTerminalInput() override { input_discarded = true; }
   bool InterruptedFromOutside() override { return interrupted; }
   int64_t NowNanoseconds() override { return now; }
-  void SleepUntil(int64_t nanoseconds) override;
+  // Moves the clock to the deadline; input typed ahead by then (on_sleep may type it) ends the
+  // pause early, as a key wakes the real one.
+  bool SleepUntil(int64_t nanoseconds) override;
   int CreateFile(const std::string& name) override;
   int WriteFile(int handle, const uint8_t* bytes, int count) override;
   int CloseFile(int handle) override;

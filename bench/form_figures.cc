@@ -277,7 +277,7 @@ void MeasureCreditsCpu(const Settings& settings, Report* report) {
   };
   for (const Candidate& c : QorappCandidates(settings)) candidates.push_back(c);
   std::vector<std::vector<double>> samples(candidates.size());
-  int rounds = settings.quick ? 2 : 8;
+  int rounds = settings.quick ? 4 : 8;
   for (int round = 0; round < rounds; ++round) {
     for (size_t i : RoundOrder(candidates.size())) {
       double share = CreditsCpuShare(candidates[i]);

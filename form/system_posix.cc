@@ -1,8 +1,7 @@
 // The form on POSIX: the dialogue's link (/dev/tty, standard I/O or a telnet socket; raw mode
-// where it is a terminal), signals, the monotonic clock and open(2) for the application file.
-// The signals that end the run are held back everywhere but in the one place that waits (ppoll),
-// so none can land between a look at the flags and a wait and be missed; no read or write on the
-// link waits anywhere else. Escape sequences sent here:
+// where it is a terminal), the monotonic clock and open(2) for the application file. No read or
+// write on the link waits anywhere but in the one wait of form/signals_posix, where the signals
+// that end the run are let in. Escape sequences sent here:
 //   ESC[?7l   autowrap off while the form runs (the screen model moves the cursor itself)
 //   ESC[?7h   autowrap on again at the end
 //   ESC[0m    all attributes back to the terminal's own at the end
@@ -11,21 +10,21 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <termios.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "form/appfile_posix.h"
 #include "form/link_posix.h"
+#include "form/signals_posix.h"
 
 namespace {
 
@@ -38,17 +37,9 @@ int OutputFd = -1;    // where the dialogue goes
 struct termios SavedSettings;
 volatile sig_atomic_t HaveSavedSettings = 0;
 volatile sig_atomic_t HaveLink = 0;
-volatile sig_atomic_t EndRequested = 0;
-volatile sig_atomic_t Continued = 0;
-volatile sig_atomic_t Resized = 0;
 volatile sig_atomic_t LeftMidLine = 0;  // the run ends with the cursor away from column 1
 bool OutputIsSocket = false;            // written with MSG_DONTWAIT, the descriptor being shared
 bool OutputIsOwn = false;               // the form's own /dev/tty, opened non-blocking
-
-// The signals that end or stop the run, held back outside the wait; and the mask of the wait,
-// which lets them in.
-sigset_t HeldSignals;
-sigset_t WaitMask;
 
 void WriteAll(int fd, const char* bytes, size_t count) {
   while (count > 0) {
@@ -102,79 +93,10 @@ void RestoreSettings() {
   if (HaveSavedSettings) tcsetattr(TerminalFd, TCSANOW, &SavedSettings);
 }
 
+// Called from the signal handlers, which keep errno themselves.
 void RestoreTerminal() {
-  int saved_errno = errno;
   SendLeaveSequence();
   RestoreSettings();
-  errno = saved_errno;
-}
-
-// Waits until the descriptor is ready (POLLIN or POLLOUT) or a signal comes: the one place where
-// the held signals are let in. timeout_ms -1 waits without a limit; ppoll's result.
-int WaitFor(int fd, short events, int timeout_ms) {
-  struct pollfd wait_for = {fd, events, 0};
-  struct timespec limit = {timeout_ms / 1000, (timeout_ms % 1000) * 1'000'000L};
-  return ppoll(&wait_for, 1, timeout_ms < 0 ? nullptr : &limit, &WaitMask);
-}
-
-// The deadline of a wait for input is kept on a timer that signals when it expires (the last
-// real-time signal, held back and let in with the others), not given to every ppoll: a wait for
-// a key that lasts until the idle limit then arms no timer of its own per key. The timer is moved
-// only to an earlier deadline; when it fires before the wait's own deadline (keys having moved
-// that later), it is armed again for the rest.
-timer_t DeadlineTimer;
-bool HaveDeadlineTimer = false;
-int64_t ArmedDeadline = 0;  // the timer's expiry on the monotonic clock, 0 when disarmed
-volatile sig_atomic_t DeadlineFired = 0;
-
-int64_t MonotonicNanoseconds() {
-  struct timespec now;
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return int64_t(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
-}
-
-int DeadlineSignal() {
-  return SIGRTMAX;
-}
-
-// The deadline timer's signal; the same signal sent from outside ends the run as every other
-// real-time signal does (taken by its default action at the next wait, where it is let in).
-void OnDeadline(int signal_number, siginfo_t* info, void*) {
-  if (info != nullptr && info->si_code == SI_TIMER) {
-    DeadlineFired = 1;
-    return;
-  }
-  RestoreTerminal();
-  signal(signal_number, SIG_DFL);
-  raise(signal_number);
-}
-
-// Waits for input until the deadline, as WaitFor does; 0 once the deadline has passed, -1 with
-// EINTR when a signal came first.
-int WaitForInput(int fd, int64_t deadline) {
-  if (DeadlineFired) {
-    DeadlineFired = 0;
-    ArmedDeadline = 0;
-  }
-  if (ArmedDeadline == 0 || ArmedDeadline > deadline) {
-    struct itimerspec at = {};
-    at.it_value = {time_t(deadline / 1'000'000'000), long(deadline % 1'000'000'000)};
-    ArmedDeadline = timer_settime(DeadlineTimer, TIMER_ABSTIME, &at, nullptr) == 0 ? deadline : 0;
-  }
-  if (ArmedDeadline == 0) {
-    // The timer could not be set: the wait carries its own timeout.
-    int64_t left = deadline - MonotonicNanoseconds();
-    return left <= 0 ? 0 : WaitFor(fd, POLLIN, int((left + 999'999) / 1'000'000));
-  }
-  struct pollfd wait_for = {fd, POLLIN, 0};
-  int ready = ppoll(&wait_for, 1, nullptr, &WaitMask);
-  if (ready < 0 && errno == EINTR && DeadlineFired) {
-    DeadlineFired = 0;
-    ArmedDeadline = 0;
-    if (MonotonicNanoseconds() >= deadline) return 0;
-    errno = EINTR;
-  }
-  return ready;
 }
 
 // Hands all bytes to the link, waiting as long as it takes to accept them, but not past a signal
@@ -196,7 +118,7 @@ ssize_t WriteSomeToLink(const char* bytes, size_t count) {
 
 bool WriteToLink(const char* bytes, size_t count) {
   while (count > 0) {
-    if (EndRequested) return false;
+    if (EndRequested()) return false;
     ssize_t written = WriteSomeToLink(bytes, count);
     if (written >= 0) {
       bytes += written;
@@ -233,98 +155,6 @@ bool SetUpLink() {
   return true;
 }
 
-// Whether one of the signals that end the run has come, or is held back and waiting.
-bool EndSignalCame() {
-  if (EndRequested) return true;
-  sigset_t pending;
-  if (sigpending(&pending) != 0) return false;
-  for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
-    if (sigismember(&pending, s) == 1) return true;
-  }
-  return false;
-}
-
-void OnEndSignal(int) {
-  EndRequested = 1;
-}
-
-void OnContinue(int) {
-  Continued = 1;
-}
-
-void OnResize(int) {
-  Resized = 1;
-}
-
-// A stop from outside: give the terminal back in its own state while stopped.
-void OnStop(int) {
-  int saved_errno = errno;
-  RestoreTerminal();
-  kill(getpid(), SIGSTOP);
-  errno = saved_errno;
-}
-
-void OnFatalSignal(int signal_number) {
-  RestoreTerminal();
-  // The handler was installed with SA_RESETHAND: raising again takes the default action.
-  raise(signal_number);
-}
-
-void Install(int signal_number, void (*handler)(int), int flags) {
-  // Cleared once: some sixty signals are installed before the first screen.
-  static struct sigaction action = [] {
-    struct sigaction cleared;
-    std::memset(&cleared, 0, sizeof cleared);
-    sigemptyset(&cleared.sa_mask);
-    return cleared;
-  }();
-  action.sa_handler = handler;
-  action.sa_flags = flags;  // no SA_RESTART: a blocked read returns, so the flag is seen at once
-  sigaction(signal_number, &action, nullptr);
-}
-
-// Every other signal whose default action ends the process: the terminal is given back first.
-constexpr int kFatalSignals[] = {
-    SIGSEGV,   SIGBUS,  SIGFPE,  SIGILL,  SIGABRT,   SIGTRAP, SIGSYS,
-    SIGXCPU,   SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGIO,
-#ifdef SIGPWR
-    SIGPWR,
-#endif
-#ifdef SIGSTKFLT
-    SIGSTKFLT,
-#endif
-};
-
-void InstallSignalHandlers() {
-  sigemptyset(&HeldSignals);
-  for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGCONT, SIGTSTP, SIGWINCH}) {
-    sigaddset(&HeldSignals, s);
-  }
-  sigaddset(&HeldSignals, DeadlineSignal());
-  sigprocmask(SIG_BLOCK, &HeldSignals, &WaitMask);
-  for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGCONT, SIGTSTP, SIGWINCH}) {
-    sigdelset(&WaitMask, s);
-  }
-  sigdelset(&WaitMask, DeadlineSignal());
-  for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) Install(s, OnEndSignal, 0);
-  Install(SIGCONT, OnContinue, 0);
-  Install(SIGTSTP, OnStop, 0);
-  Install(SIGWINCH, OnResize, 0);
-  for (int s : kFatalSignals) Install(s, OnFatalSignal, SA_RESETHAND);
-  // The real-time signals end a process by default too; those the C library keeps for itself
-  // cannot be caught and are left alone.
-  for (int s = SIGRTMIN; s < DeadlineSignal(); ++s) Install(s, OnFatalSignal, SA_RESETHAND);
-  struct sigaction deadline = {};
-  sigemptyset(&deadline.sa_mask);
-  deadline.sa_sigaction = OnDeadline;
-  deadline.sa_flags = SA_SIGINFO;
-  sigaction(DeadlineSignal(), &deadline, nullptr);
-  // A file-size limit becomes a short write (a full disk, 101), and a closed standard output
-  // makes the report's write fail quietly instead of killing the run.
-  signal(SIGXFSZ, SIG_IGN);
-  signal(SIGPIPE, SIG_IGN);
-}
-
 struct PosixSystem final : FormSystem {
   DoorOptions options;
   std::string wire;     // output with telnet's doubling, when it needs any
@@ -351,13 +181,8 @@ struct PosixSystem final : FormSystem {
     OutputIsSocket = fstat(OutputFd, &output) == 0 && S_ISSOCK(output.st_mode);
     OutputIsOwn = options.link == LinkKind::kTerminal;
     HaveLink = 1;
-    InstallSignalHandlers();
-    if (!HaveDeadlineTimer) {
-      struct sigevent event = {};
-      event.sigev_notify = SIGEV_SIGNAL;
-      event.sigev_signo = DeadlineSignal();
-      HaveDeadlineTimer = timer_create(CLOCK_MONOTONIC, &event, &DeadlineTimer) == 0;
-    }
+    InstallSignalHandlers(RestoreTerminal);
+    CreateDeadlineTimer();
     if (!SetUpLink()) {
       // A failure to set raw mode is a failure to open the terminal.
       error = errno;
@@ -413,22 +238,18 @@ struct PosixSystem final : FormSystem {
     int64_t deadline =
         timeout_ms > 0 ? MonotonicNanoseconds() + int64_t(timeout_ms) * 1'000'000 : 0;
     for (;;) {
-      if (EndRequested) return kInputEnded;
-      if (Continued) {
-        Continued = 0;
-        Resized = 0;
+      if (EndRequested()) return kInputEnded;
+      if (TakeContinued()) {
         SetUpLink();
         return kInputResumed;
       }
-      if (Resized) {
-        Resized = 0;
-        return kInputResumed;
-      }
+      if (TakeResized()) return kInputResumed;
       // Every read comes after the wait, even with input waiting, so that a signal held back
       // meanwhile is let in before the next key is taken.
       if (!LinkHasPendingInput()) {
-        int ready = deadline == 0 || !HaveDeadlineTimer ? WaitFor(LinkInputFd(), POLLIN, timeout_ms)
-                                                        : WaitForInput(LinkInputFd(), deadline);
+        int ready = deadline == 0 || !HaveDeadlineTimer()
+                        ? WaitFor(LinkInputFd(), POLLIN, timeout_ms)
+                        : WaitForInput(LinkInputFd(), deadline);
         if (ready < 0) {
           if (errno == EINTR) continue;
           return kInputEnded;
@@ -453,7 +274,7 @@ struct PosixSystem final : FormSystem {
 
   void DiscardTerminalInput() override { DiscardLinkInput(); }
 
-  bool InterruptedFromOutside() override { return EndRequested; }
+  bool InterruptedFromOutside() override { return EndRequested(); }
 
   int64_t NowNanoseconds() override { return MonotonicNanoseconds(); }
 
@@ -461,13 +282,10 @@ struct PosixSystem final : FormSystem {
   // key ends it at once and no look at the input is needed before it.
   bool SleepUntil(int64_t nanoseconds) override {
     for (;;) {
-      if (EndRequested || Continued || Resized || LinkHasPendingInput()) return true;
+      if (EndRequested() || ContinuedOrResized() || LinkHasPendingInput()) return true;
       int64_t left = nanoseconds - NowNanoseconds();
       if (left <= 0) return false;
-      struct timespec pause = {time_t(left / 1'000'000'000), long(left % 1'000'000'000)};
-      struct pollfd wait_for = {LinkInputFd(), POLLIN, 0};
-      int watched = input_at_end ? 0 : 1;
-      int ready = ppoll(watched ? &wait_for : nullptr, nfds_t(watched), &pause, &WaitMask);
+      int ready = PauseWithSignalsIn(input_at_end ? -1 : LinkInputFd(), left);
       if (ready == 0 || (ready < 0 && errno != EINTR)) return false;
       if (ready > 0) return true;
     }

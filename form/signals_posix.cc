@@ -1,0 +1,232 @@
+// The form's signals on POSIX. The signals that end or stop the run are held back everywhere but
+// in the one place that waits (ppoll), so none can land between a look at the flags and a wait
+// and be missed. Every other signal whose default action ends the process gets a handler that
+// gives the terminal back first.
+#include "form/signals_posix.h"
+
+#include <signal.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <initializer_list>
+
+namespace {
+
+// Shared with the handlers, hence plain and volatile.
+void (*GiveBackTerminal)() = nullptr;
+volatile sig_atomic_t EndRequestedFlag = 0;
+volatile sig_atomic_t ContinuedFlag = 0;
+volatile sig_atomic_t ResizedFlag = 0;
+
+// The signals that end or stop the run, held back outside the wait; and the mask of the wait,
+// which lets them in.
+sigset_t HeldSignals;
+sigset_t WaitMask;
+
+void GiveBack() {
+  int saved_errno = errno;
+  if (GiveBackTerminal != nullptr) GiveBackTerminal();
+  errno = saved_errno;
+}
+
+// The deadline of a wait for input is kept on a timer that signals when it expires (the last
+// real-time signal, held back and let in with the others), not given to every ppoll: a wait for
+// a key that lasts until the idle limit then arms no timer of its own per key. The timer is moved
+// only to an earlier deadline; when it fires before the wait's own deadline (keys having moved
+// that later), it is armed again for the rest.
+timer_t DeadlineTimer;
+bool DeadlineTimerMade = false;
+int64_t ArmedDeadline = 0;  // the timer's expiry on the monotonic clock, 0 when disarmed
+volatile sig_atomic_t DeadlineFired = 0;
+
+int DeadlineSignal() {
+  return SIGRTMAX;
+}
+
+// The deadline timer's signal; the same signal sent from outside ends the run as every other
+// real-time signal does (taken by its default action at the next wait, where it is let in).
+void OnDeadline(int signal_number, siginfo_t* info, void*) {
+  if (info != nullptr && info->si_code == SI_TIMER) {
+    DeadlineFired = 1;
+    return;
+  }
+  GiveBack();
+  signal(signal_number, SIG_DFL);
+  raise(signal_number);
+}
+
+void OnEndSignal(int) {
+  EndRequestedFlag = 1;
+}
+
+void OnContinue(int) {
+  ContinuedFlag = 1;
+}
+
+void OnResize(int) {
+  ResizedFlag = 1;
+}
+
+// A stop from outside: give the terminal back in its own state while stopped.
+void OnStop(int) {
+  int saved_errno = errno;
+  GiveBack();
+  kill(getpid(), SIGSTOP);
+  errno = saved_errno;
+}
+
+void OnFatalSignal(int signal_number) {
+  GiveBack();
+  // The handler was installed with SA_RESETHAND: raising again takes the default action.
+  raise(signal_number);
+}
+
+void Install(int signal_number, void (*handler)(int), int flags) {
+  // Cleared once: some sixty signals are installed before the first screen.
+  static struct sigaction action = [] {
+    struct sigaction cleared;
+    std::memset(&cleared, 0, sizeof cleared);
+    sigemptyset(&cleared.sa_mask);
+    return cleared;
+  }();
+  action.sa_handler = handler;
+  action.sa_flags = flags;  // no SA_RESTART: a blocked read returns, so the flag is seen at once
+  sigaction(signal_number, &action, nullptr);
+}
+
+// Every other signal whose default action ends the process: the terminal is given back first.
+constexpr int kFatalSignals[] = {
+    SIGSEGV,   SIGBUS,  SIGFPE,  SIGILL,  SIGABRT,   SIGTRAP, SIGSYS,
+    SIGXCPU,   SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGIO,
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+};
+
+}  // namespace
+
+void InstallSignalHandlers(void (*give_back_terminal)()) {
+  GiveBackTerminal = give_back_terminal;
+  sigemptyset(&HeldSignals);
+  for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGCONT, SIGTSTP, SIGWINCH}) {
+    sigaddset(&HeldSignals, s);
+  }
+  sigaddset(&HeldSignals, DeadlineSignal());
+  sigprocmask(SIG_BLOCK, &HeldSignals, &WaitMask);
+  for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGCONT, SIGTSTP, SIGWINCH}) {
+    sigdelset(&WaitMask, s);
+  }
+  sigdelset(&WaitMask, DeadlineSignal());
+  for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) Install(s, OnEndSignal, 0);
+  Install(SIGCONT, OnContinue, 0);
+  Install(SIGTSTP, OnStop, 0);
+  Install(SIGWINCH, OnResize, 0);
+  for (int s : kFatalSignals) Install(s, OnFatalSignal, SA_RESETHAND);
+  // The real-time signals end a process by default too; those the C library keeps for itself
+  // cannot be caught and are left alone.
+  for (int s = SIGRTMIN; s < DeadlineSignal(); ++s) Install(s, OnFatalSignal, SA_RESETHAND);
+  struct sigaction deadline = {};
+  sigemptyset(&deadline.sa_mask);
+  deadline.sa_sigaction = OnDeadline;
+  deadline.sa_flags = SA_SIGINFO;
+  sigaction(DeadlineSignal(), &deadline, nullptr);
+  // A file-size limit becomes a short write (a full disk, 101), and a closed standard output
+  // makes the report's write fail quietly instead of killing the run.
+  signal(SIGXFSZ, SIG_IGN);
+  signal(SIGPIPE, SIG_IGN);
+}
+
+bool CreateDeadlineTimer() {
+  if (!DeadlineTimerMade) {
+    struct sigevent event = {};
+    event.sigev_notify = SIGEV_SIGNAL;
+    event.sigev_signo = DeadlineSignal();
+    DeadlineTimerMade = timer_create(CLOCK_MONOTONIC, &event, &DeadlineTimer) == 0;
+  }
+  return DeadlineTimerMade;
+}
+
+bool HaveDeadlineTimer() {
+  return DeadlineTimerMade;
+}
+
+int64_t MonotonicNanoseconds() {
+  struct timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return int64_t(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+int WaitFor(int fd, short events, int timeout_ms) {
+  struct pollfd wait_for = {fd, events, 0};
+  struct timespec limit = {timeout_ms / 1000, (timeout_ms % 1000) * 1'000'000L};
+  return ppoll(&wait_for, 1, timeout_ms < 0 ? nullptr : &limit, &WaitMask);
+}
+
+int WaitForInput(int fd, int64_t deadline) {
+  if (DeadlineFired) {
+    DeadlineFired = 0;
+    ArmedDeadline = 0;
+  }
+  if (ArmedDeadline == 0 || ArmedDeadline > deadline) {
+    struct itimerspec at = {};
+    at.it_value = {time_t(deadline / 1'000'000'000), long(deadline % 1'000'000'000)};
+    ArmedDeadline = timer_settime(DeadlineTimer, TIMER_ABSTIME, &at, nullptr) == 0 ? deadline : 0;
+  }
+  if (ArmedDeadline == 0) {
+    // The timer could not be set: the wait carries its own timeout.
+    int64_t left = deadline - MonotonicNanoseconds();
+    return left <= 0 ? 0 : WaitFor(fd, POLLIN, int((left + 999'999) / 1'000'000));
+  }
+  struct pollfd wait_for = {fd, POLLIN, 0};
+  int ready = ppoll(&wait_for, 1, nullptr, &WaitMask);
+  if (ready < 0 && errno == EINTR && DeadlineFired) {
+    DeadlineFired = 0;
+    ArmedDeadline = 0;
+    if (MonotonicNanoseconds() >= deadline) return 0;
+    errno = EINTR;
+  }
+  return ready;
+}
+
+int PauseWithSignalsIn(int fd, int64_t nanoseconds) {
+  struct timespec pause = {time_t(nanoseconds / 1'000'000'000), long(nanoseconds % 1'000'000'000)};
+  struct pollfd wait_for = {fd, POLLIN, 0};
+  nfds_t watched = fd >= 0 ? 1 : 0;
+  return ppoll(watched ? &wait_for : nullptr, watched, &pause, &WaitMask);
+}
+
+bool EndRequested() {
+  return EndRequestedFlag;
+}
+
+bool EndSignalCame() {
+  if (EndRequestedFlag) return true;
+  sigset_t pending;
+  if (sigpending(&pending) != 0) return false;
+  for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    if (sigismember(&pending, s) == 1) return true;
+  }
+  return false;
+}
+
+bool TakeContinued() {
+  if (!ContinuedFlag) return false;
+  ContinuedFlag = 0;
+  ResizedFlag = 0;
+  return true;
+}
+
+bool TakeResized() {
+  if (!ResizedFlag) return false;
+  ResizedFlag = 0;
+  return true;
+}
+
+bool ContinuedOrResized() {
+  return ContinuedFlag || ResizedFlag;
+}

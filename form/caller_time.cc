@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "form/key_path.h"
 #include "form/run_end.h"
 #include "form/run_state.h"
 #include "form/screen.h"
@@ -34,7 +35,7 @@ void StartCallerTime() {
   CallerTime.last_input = now;
 }
 
-int CallerTimeWaitMs() {
+QOR_KEY_PATH int CallerTimeWaitMs() {
   int64_t next = INT64_MAX;
   if (CallerTime.idle_limit > 0) {
     next =
@@ -73,7 +74,9 @@ void OnCallerWaitOver() {
   }
 }
 
-void OnCallerInput() {
+QOR_KEY_PATH void OnCallerInput() {
+  // Without an idle limit nothing reads the time of the last input: no look at the clock a key.
+  if (CallerTime.idle_limit == 0) return;
   CallerTime.last_input = System->NowNanoseconds();
   CallerTime.idle_warned = false;
 }

@@ -5,6 +5,7 @@
 
 #include "form/caller_time.h"
 #include "form/failure.h"
+#include "form/key_path.h"
 #include "form/keyboard.h"
 #include "form/run_end.h"
 #include "form/screen.h"
@@ -44,7 +45,7 @@ void SendBeforeEnd() {
   PeekPendingInput();
 }
 
-void WatchAfterEcho() {
+QOR_KEY_PATH void WatchAfterEcho() {
   if (KeysQueued()) PeekPendingInput();
 }
 

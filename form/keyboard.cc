@@ -9,6 +9,7 @@
 
 #include "form/caller_time.h"
 #include "form/cp437.h"
+#include "form/key_path.h"
 #include "form/run_end.h"
 #include "form/run_state.h"
 #include "form/screen_output.h"
@@ -20,7 +21,7 @@ constexpr int kTimedOut = -1;
 
 // Reads from the terminal into the queue; false when nothing came within the timeout. Before a
 // read that may wait, everything drawn since the last wait goes to the terminal.
-bool FillInputQueue(int timeout_ms) {
+QOR_KEY_PATH bool FillInputQueue(int timeout_ms) {
   uint8_t bytes[4096];
   for (;;) {
     if (timeout_ms != 0) SendOutputWithoutWatch();
@@ -59,7 +60,7 @@ bool FillInputQueue(int timeout_ms) {
 }
 
 // The next byte, waiting at most timeout_ms (-1: no limit), or kTimedOut.
-int NextByte(int timeout_ms) {
+QOR_KEY_PATH int NextByte(int timeout_ms) {
   if (InputHead == InputQueue.size() && !FillInputQueue(timeout_ms)) return kTimedOut;
   return InputQueue[InputHead++];
 }
@@ -119,7 +120,7 @@ bool IsIntroducer(int byte) {
 // After an Esc: an escape sequence when `[` or `O` follows within the timeout, however the link
 // splits it; an Alt chord when another byte came in the same read; otherwise the Esc key, which
 // acts when the timeout passes or a later key arrives (that key is then decoded on its own).
-int ReadEscape() {
+[[gnu::noinline]] int ReadEscape() {
   int next = NextByte(kEscapeTimeoutMs);
   if (next == kTimedOut) return 27;
   if (IsIntroducer(next)) {
@@ -144,7 +145,7 @@ int ReadEscape() {
 
 // A UTF-8 sequence after its lead byte; the character's code page 437 byte, or kNoKey when it is
 // malformed or has no glyph there. Control glyphs (below 32) give no character.
-int ReadUtf8(int lead) {
+[[gnu::noinline]] int ReadUtf8(int lead) {
   int length;
   char32_t code_point;
   if (lead >= 0xC2 && lead <= 0xDF) {
@@ -181,7 +182,7 @@ int ReadUtf8(int lead) {
 
 }  // namespace
 
-int ReadKey() {
+QOR_KEY_PATH int ReadKey() {
   int byte = NextByte(-1);
   if (byte == 0x1B) return ReadEscape();
   if (byte == 0x7F) return 8;
@@ -201,6 +202,6 @@ void ReadKeysAsCp437(bool cp437) {
   KeysAreCp437 = cp437;
 }
 
-bool KeysQueued() {
+QOR_KEY_PATH bool KeysQueued() {
   return InputHead < InputQueue.size();
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "form/console.h"
+#include "form/key_path.h"
 #include "form/keyboard.h"
 #include "form/run_state.h"
 #include "form/screen.h"
@@ -22,7 +23,7 @@ enum : int {
   kEsc = 27,
 };
 
-void DrawAdded(uint8_t character) {
+QOR_KEY_PATH void DrawAdded(uint8_t character) {
   ScreenWrite(Masked ? uint8_t('*') : character);
 }
 
@@ -45,7 +46,7 @@ void Recall() {
 
 // Handles one key; true once Enter ended the line. The echo goes out with the next hand-over,
 // before the read of the next key.
-bool HandleKey(int key) {
+QOR_KEY_PATH bool HandleKey(int key) {
   if (key >= 32) {
     if (Length >= kMaxLineLength) return false;
     LineBuffer.bytes[Length] = uint8_t(key);
@@ -95,7 +96,7 @@ void ResetLineBuffer() {
 std::string_view TypedIn;
 
 // Reads keys until Enter, echoing in the current colour (asterisks when masked).
-void EnterLine(bool masked) {
+QOR_KEY_PATH void EnterLine(bool masked) {
   Length = 0;
   Extent = LineBuffer.recall_extent;
   Masked = masked;

@@ -20,6 +20,7 @@
 #include <string_view>
 
 #include "form/cp437.h"
+#include "form/key_path.h"
 
 namespace {
 
@@ -97,7 +98,7 @@ bool IsBright(int ink) {
   return ink >= 8 && ink < 16;
 }
 
-void SendInk(uint8_t ink) {
+[[gnu::noinline]] void SendInk(uint8_t ink) {
   Screen& s = ConsoleScreen;
   if (s.terminal_ink == ink) return;
   if (s.monochrome) {
@@ -125,7 +126,7 @@ void SendInk(uint8_t ink) {
 }
 
 // A character as the terminal gets it.
-void SendGlyph(uint8_t code) {
+QOR_KEY_PATH void SendGlyph(uint8_t code) {
   Screen& s = ConsoleScreen;
   if (!s.cp437) {
     s.output += GlyphUtf8(code);
@@ -150,7 +151,7 @@ void ScrollUp() {
   std::fill(s.cells.end() - s.columns, s.cells.end(), Cell{' ', s.ink});
 }
 
-void LineFeed() {
+[[gnu::noinline]] void LineFeed() {
   Screen& s = ConsoleScreen;
   if (s.cursor_row == s.rows) {
     ScrollUp();
@@ -219,7 +220,7 @@ void ScreenMoveCursor(int column, int row) {
   SendCursorPosition();
 }
 
-void ScreenWrite(uint8_t code) {
+QOR_KEY_PATH void ScreenWrite(uint8_t code) {
   Screen& s = ConsoleScreen;
   switch (code) {
     case 7:

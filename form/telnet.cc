@@ -3,6 +3,8 @@
 // does not do is refused once, so a caller repeating a request gets no flood back.
 #include "form/telnet.h"
 
+#include "form/key_path.h"
+
 namespace {
 
 using Phase = TelnetState::Phase;
@@ -103,7 +105,7 @@ std::string_view TelnetOpening() {
   return {kOpening, sizeof kOpening};
 }
 
-size_t TelnetFilterInput(TelnetState& state, uint8_t* bytes, size_t count) {
+QOR_KEY_PATH size_t TelnetFilterInput(TelnetState& state, uint8_t* bytes, size_t count) {
   size_t kept = 0;
   for (size_t i = 0; i < count; ++i) {
     uint8_t byte = bytes[i];

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "form/key_path.h"
 #include "form/telnet.h"
 
 namespace {
@@ -131,7 +132,7 @@ int OpenLink(const DoorOptions& options) {
   return EINVAL;
 }
 
-int LinkInputFd() {
+QOR_KEY_PATH int LinkInputFd() {
   return InputFd;
 }
 
@@ -172,11 +173,11 @@ bool LinkIsLocalTerminal() {
   return Options.link == LinkKind::kTerminal;
 }
 
-bool LinkHasPendingInput() {
+QOR_KEY_PATH bool LinkHasPendingInput() {
   return !Pending.empty();
 }
 
-ssize_t ReadLink(uint8_t* bytes, size_t capacity) {
+QOR_KEY_PATH ssize_t ReadLink(uint8_t* bytes, size_t capacity) {
   if (!Pending.empty()) {
     size_t count = std::min(capacity, Pending.size());
     std::copy_n(Pending.begin(), count, bytes);
@@ -190,7 +191,7 @@ ssize_t ReadLink(uint8_t* bytes, size_t capacity) {
   return kept > 0 ? ssize_t(kept) : kLinkOnlyCommands;
 }
 
-std::string_view LinkWireBytes(std::string_view bytes, std::string* scratch) {
+QOR_KEY_PATH std::string_view LinkWireBytes(std::string_view bytes, std::string* scratch) {
   if (!Telnet || bytes.find(char(kTelnetIac)) == std::string_view::npos) return bytes;
   scratch->clear();
   TelnetEncodeOutput(bytes, scratch);

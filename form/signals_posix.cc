@@ -12,6 +12,8 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "form/key_path.h"
+
 namespace {
 
 // Shared with the handlers, hence plain and volatile.
@@ -155,19 +157,19 @@ bool HaveDeadlineTimer() {
   return DeadlineTimerMade;
 }
 
-int64_t MonotonicNanoseconds() {
+QOR_KEY_PATH int64_t MonotonicNanoseconds() {
   struct timespec now;
   clock_gettime(CLOCK_MONOTONIC, &now);
   return int64_t(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
 }
 
-int WaitFor(int fd, short events, int timeout_ms) {
+QOR_KEY_PATH int WaitFor(int fd, short events, int timeout_ms) {
   struct pollfd wait_for = {fd, events, 0};
   struct timespec limit = {timeout_ms / 1000, (timeout_ms % 1000) * 1'000'000L};
   return ppoll(&wait_for, 1, timeout_ms < 0 ? nullptr : &limit, &WaitMask);
 }
 
-int WaitForInput(int fd, int64_t deadline) {
+QOR_KEY_PATH int WaitForInput(int fd, int64_t deadline) {
   if (DeadlineFired) {
     DeadlineFired = 0;
     ArmedDeadline = 0;
@@ -200,7 +202,7 @@ int PauseWithSignalsIn(int fd, int64_t nanoseconds) {
   return ppoll(watched ? &wait_for : nullptr, watched, &pause, &WaitMask);
 }
 
-bool EndRequested() {
+QOR_KEY_PATH bool EndRequested() {
   return EndRequestedFlag;
 }
 

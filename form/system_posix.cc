@@ -23,6 +23,7 @@
 #include <string>
 
 #include "form/appfile_posix.h"
+#include "form/key_path.h"
 #include "form/link_posix.h"
 #include "form/signals_posix.h"
 
@@ -103,7 +104,7 @@ void RestoreTerminal() {
 // that asks the run to end: the write then counts as failed.
 // One write that never blocks. A descriptor shared with the parent (standard output) is made
 // non-blocking for the one call only, so that the parent never finds it changed.
-ssize_t WriteSomeToLink(const char* bytes, size_t count) {
+QOR_KEY_PATH ssize_t WriteSomeToLink(const char* bytes, size_t count) {
   if (OutputIsSocket) return send(OutputFd, bytes, count, MSG_DONTWAIT | MSG_NOSIGNAL);
   if (OutputIsOwn) return write(OutputFd, bytes, count);
   int flags = fcntl(OutputFd, F_GETFL);
@@ -116,7 +117,7 @@ ssize_t WriteSomeToLink(const char* bytes, size_t count) {
   return written;
 }
 
-bool WriteToLink(const char* bytes, size_t count) {
+QOR_KEY_PATH bool WriteToLink(const char* bytes, size_t count) {
   while (count > 0) {
     if (EndRequested()) return false;
     ssize_t written = WriteSomeToLink(bytes, count);
@@ -229,12 +230,12 @@ struct PosixSystem final : FormSystem {
            (std::strcmp(colour_term, "truecolor") == 0 || std::strcmp(colour_term, "24bit") == 0);
   }
 
-  bool WriteTerminal(std::string_view bytes) override {
+  QOR_KEY_PATH bool WriteTerminal(std::string_view bytes) override {
     std::string_view on_wire = LinkWireBytes(bytes, &wire);
     return WriteToLink(on_wire.data(), on_wire.size());
   }
 
-  int ReadTerminal(uint8_t* bytes, int capacity, int timeout_ms) override {
+  QOR_KEY_PATH int ReadTerminal(uint8_t* bytes, int capacity, int timeout_ms) override {
     int64_t deadline =
         timeout_ms > 0 ? MonotonicNanoseconds() + int64_t(timeout_ms) * 1'000'000 : 0;
     for (;;) {
@@ -274,9 +275,9 @@ struct PosixSystem final : FormSystem {
 
   void DiscardTerminalInput() override { DiscardLinkInput(); }
 
-  bool InterruptedFromOutside() override { return EndRequested(); }
+  QOR_KEY_PATH bool InterruptedFromOutside() override { return EndRequested(); }
 
-  int64_t NowNanoseconds() override { return MonotonicNanoseconds(); }
+  QOR_KEY_PATH int64_t NowNanoseconds() override { return MonotonicNanoseconds(); }
 
   // A pause is a wait too: ppoll with the held signals let in, on the link's input, so that a
   // key ends it at once and no look at the input is needed before it.

@@ -39,6 +39,7 @@ void GiveBack() {
 // only to an earlier deadline; when it fires before the wait's own deadline (keys having moved
 // that later), it is armed again for the rest.
 timer_t DeadlineTimer;
+bool DeadlineTimerTried = false;  // created at the first wait with a deadline, not before
 bool DeadlineTimerMade = false;
 int64_t ArmedDeadline = 0;  // the timer's expiry on the monotonic clock, 0 when disarmed
 volatile sig_atomic_t DeadlineFired = 0;
@@ -144,7 +145,8 @@ void InstallSignalHandlers(void (*give_back_terminal)()) {
 }
 
 bool CreateDeadlineTimer() {
-  if (!DeadlineTimerMade) {
+  if (!DeadlineTimerTried) {
+    DeadlineTimerTried = true;
     struct sigevent event = {};
     event.sigev_notify = SIGEV_SIGNAL;
     event.sigev_signo = DeadlineSignal();
@@ -153,11 +155,7 @@ bool CreateDeadlineTimer() {
   return DeadlineTimerMade;
 }
 
-bool HaveDeadlineTimer() {
-  return DeadlineTimerMade;
-}
-
-QOR_KEY_PATH int64_t MonotonicNanoseconds() {
+int64_t MonotonicNanoseconds() {
   struct timespec now;
   clock_gettime(CLOCK_MONOTONIC, &now);
   return int64_t(now.tv_sec) * 1'000'000'000 + now.tv_nsec;

@@ -12,9 +12,9 @@
 // process.
 void InstallSignalHandlers(void (*give_back_terminal)());
 
-// Creates the deadline timer once; false when the system has none to give.
+// Creates the deadline timer at its first use (most runs never wait with a deadline); false when
+// the system has none to give, and WaitForInput must not be used.
 bool CreateDeadlineTimer();
-bool HaveDeadlineTimer();
 
 // Waits until the descriptor is ready (POLLIN or POLLOUT) or a signal comes: the one place where
 // the held signals are let in. timeout_ms -1 waits without a limit; ppoll's result.

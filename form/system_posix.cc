@@ -13,9 +13,11 @@
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -100,30 +102,52 @@ void RestoreTerminal() {
   RestoreSettings();
 }
 
-// Hands all bytes to the link, waiting as long as it takes to accept them, but not past a signal
-// that asks the run to end: the write then counts as failed.
-// One write that never blocks. A descriptor shared with the parent (standard output) is made
-// non-blocking for the one call only, so that the parent never finds it changed.
-QOR_KEY_PATH ssize_t WriteSomeToLink(const char* bytes, size_t count) {
-  if (OutputIsSocket) return send(OutputFd, bytes, count, MSG_DONTWAIT | MSG_NOSIGNAL);
-  if (OutputIsOwn) return write(OutputFd, bytes, count);
+// Set with raw mode: the enter sequence goes out at the head of the next output, in the same
+// write, so that the first screen is one write.
+bool EnterSequencePending = false;
+
+// One write that never blocks: the head (the enter sequence, or nothing) and the bytes. A
+// descriptor shared with the parent (standard output) is made non-blocking for the one call only,
+// so that the parent never finds it changed.
+QOR_KEY_PATH ssize_t WriteSomeToLink(const char* head, size_t head_count, const char* bytes,
+                                     size_t count) {
+  struct iovec parts[2] = {{const_cast<char*>(head), head_count},
+                           {const_cast<char*>(bytes), count}};
+  if (OutputIsSocket) {
+    if (head_count == 0) return send(OutputFd, bytes, count, MSG_DONTWAIT | MSG_NOSIGNAL);
+    struct msghdr message = {};
+    message.msg_iov = parts;
+    message.msg_iovlen = 2;
+    return sendmsg(OutputFd, &message, MSG_DONTWAIT | MSG_NOSIGNAL);
+  }
+  if (OutputIsOwn)
+    return head_count == 0 ? write(OutputFd, bytes, count) : writev(OutputFd, parts, 2);
   int flags = fcntl(OutputFd, F_GETFL);
   bool toggle = flags >= 0 && (flags & O_NONBLOCK) == 0;
   if (toggle) fcntl(OutputFd, F_SETFL, flags | O_NONBLOCK);
-  ssize_t written = write(OutputFd, bytes, count);
+  ssize_t written = head_count == 0 ? write(OutputFd, bytes, count) : writev(OutputFd, parts, 2);
   int error = errno;
   if (toggle) fcntl(OutputFd, F_SETFL, flags);
   errno = error;
   return written;
 }
 
+// Hands all bytes to the link (after the enter sequence, when it is pending), waiting as long as
+// it takes to accept them, but not past a signal that asks the run to end: the write then counts
+// as failed.
 QOR_KEY_PATH bool WriteToLink(const char* bytes, size_t count) {
-  while (count > 0) {
+  const char* head = kEnterSequence;
+  size_t head_count = EnterSequencePending ? sizeof kEnterSequence - 1 : 0;
+  EnterSequencePending = false;
+  while (head_count + count > 0) {
     if (EndRequested()) return false;
-    ssize_t written = WriteSomeToLink(bytes, count);
+    ssize_t written = WriteSomeToLink(head, head_count, bytes, count);
     if (written >= 0) {
-      bytes += written;
-      count -= size_t(written);
+      size_t of_head = std::min(size_t(written), head_count);
+      head += of_head;
+      head_count -= of_head;
+      bytes += size_t(written) - of_head;
+      count -= size_t(written) - of_head;
       continue;
     }
     if (errno == EAGAIN || errno == EWOULDBLOCK) {
@@ -152,7 +176,7 @@ bool SetRawMode() {
 
 bool SetUpLink() {
   if (HaveSavedSettings && !SetRawMode()) return false;
-  WriteToLink(kEnterSequence, sizeof kEnterSequence - 1);
+  EnterSequencePending = true;
   return true;
 }
 
@@ -178,12 +202,16 @@ struct PosixSystem final : FormSystem {
       HaveSavedSettings = 1;
     }
     OutputFd = LinkOutputFd();
-    struct stat output;
-    OutputIsSocket = fstat(OutputFd, &output) == 0 && S_ISSOCK(output.st_mode);
+    // Standard output may be a socket that board software handed over; the other two links are
+    // known.
+    OutputIsSocket = options.link == LinkKind::kSocket;
+    if (options.link == LinkKind::kStdio) {
+      struct stat output;
+      OutputIsSocket = fstat(OutputFd, &output) == 0 && S_ISSOCK(output.st_mode);
+    }
     OutputIsOwn = options.link == LinkKind::kTerminal;
     HaveLink = 1;
     InstallSignalHandlers(RestoreTerminal);
-    CreateDeadlineTimer();
     if (!SetUpLink()) {
       // A failure to set raw mode is a failure to open the terminal.
       error = errno;
@@ -248,7 +276,7 @@ struct PosixSystem final : FormSystem {
       // Every read comes after the wait, even with input waiting, so that a signal held back
       // meanwhile is let in before the next key is taken.
       if (!LinkHasPendingInput()) {
-        int ready = deadline == 0 || !HaveDeadlineTimer()
+        int ready = deadline == 0 || !CreateDeadlineTimer()
                         ? WaitFor(LinkInputFd(), POLLIN, timeout_ms)
                         : WaitForInput(LinkInputFd(), deadline);
         if (ready < 0) {
@@ -330,8 +358,13 @@ struct PosixSystem final : FormSystem {
 }  // namespace
 
 void OpenClosedStandardDescriptors() {
+  // One look at all three: poll marks a descriptor that is not open POLLNVAL.
+  struct pollfd standard[3] = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}};
+  bool looked = poll(standard, 3, 0) >= 0;
   for (int fd = 0; fd <= 2; ++fd) {
-    if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+    bool closed =
+        looked ? (standard[fd].revents & POLLNVAL) != 0 : fcntl(fd, F_GETFD) < 0 && errno == EBADF;
+    if (!closed) continue;
     int null = open("/dev/null", O_RDWR);
     if (null >= 0 && null != fd) {
       dup2(null, fd);

@@ -19,10 +19,14 @@ namespace {
 
 constexpr int kTimedOut = -1;
 
+// The most bytes one read takes. Small enough that a key's wait, read and echo stay in the page
+// of stack they began in; a longer paste comes in several reads.
+constexpr int kReadCapacity = 256;
+
 // Reads from the terminal into the queue; false when nothing came within the timeout. Before a
 // read that may wait, everything drawn since the last wait goes to the terminal.
 QOR_KEY_PATH bool FillInputQueue(int timeout_ms) {
-  uint8_t bytes[4096];
+  uint8_t bytes[kReadCapacity];
   for (;;) {
     if (timeout_ms != 0) SendOutputWithoutWatch();
     // A wait for a key lasts until the caller's next bell or the end of the caller's time.
@@ -40,6 +44,11 @@ QOR_KEY_PATH bool FillInputQueue(int timeout_ms) {
       continue;
     }
     OnCallerInput();
+    // A read that filled the buffer left bytes waiting, which this read goes on with: an Alt
+    // chord cut by the end of the buffer is still one chord. (Bytes in the queue with no read
+    // start are such a continuation.)
+    size_t last_read_start = InputReadStarts.empty() ? 0 : InputReadStarts.back();
+    bool goes_on = InputQueue.size() - last_read_start >= size_t(kReadCapacity);
     if (InputHead == InputQueue.size()) {
       InputQueue.clear();
       InputReadStarts.clear();
@@ -50,8 +59,13 @@ QOR_KEY_PATH bool FillInputQueue(int timeout_ms) {
     for (int i = 0; i < count && TypedAheadLeft > 0; ++i, --TypedAheadLeft) {
       if (bytes[i] == '\n') bytes[i] = '\r';
     }
-    InputReadStarts.push_back(InputQueue.size());
-    InputQueue.insert(InputQueue.end(), bytes, bytes + count);
+    if (!goes_on) InputReadStarts.push_back(InputQueue.size());
+    // A typed key is one byte: kept without a call to copy it.
+    if (count == 1) {
+      InputQueue.push_back(bytes[0]);
+    } else {
+      InputQueue.insert(InputQueue.end(), bytes, bytes + count);
+    }
     for (int i = 0; i < count; ++i) {
       if (bytes[i] == kCtrlBreakByte) EndOnBreak();
     }

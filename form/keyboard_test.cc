@@ -122,6 +122,26 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Keys typed while the form started came through the cooked settings, which made each Enter an
 // LF: among those bytes LF is Enter, after them it is an ignored control again.
+// A paste comes in as many reads as it needs; an Alt chord that one of them cuts at its end is
+// still one chord (ignored whole), and the keys around it are all there.
+TEST(Paste, AnAltChordWhereverItStandsInALongPasteIsOneIgnoredKey) {
+  for (size_t before = 0; before <= 1100; ++before) {
+    SCOPED_TRACE("the chord after " + std::to_string(before) + " keys");
+    FakeFormSystem fake;
+    fake.Type(std::string(before, 'a') + "\x1bxb");
+    std::vector<int> keys;
+    RunResult result = RunOnFake(fake, [&] {
+      PrepareConsole();
+      for (int key = 0; key != 'b';) keys.push_back(key = ReadKey());
+    });
+    ASSERT_EQ(result.status, -1);
+    std::vector<int> expected(before, 'a');
+    expected.push_back(kNoKey);
+    expected.push_back('b');
+    ASSERT_EQ(keys, expected);
+  }
+}
+
 TEST(TypedAhead, LfAmongTheBytesWaitingAtTheStartIsEnter) {
   FakeFormSystem fake;
   fake.typed_ahead = 6;  // "y\nZed\n"

@@ -128,7 +128,9 @@ bool IsBright(int ink) {
 // A character as the terminal gets it.
 QOR_KEY_PATH void SendGlyph(uint8_t code) {
   Screen& s = ConsoleScreen;
-  if (!s.cp437) {
+  if (code >= 32 && code < 127) {
+    s.output += char(code);  // printable ASCII is its own byte on every wire
+  } else if (!s.cp437) {
     s.output += GlyphUtf8(code);
   } else if (code == 0) {
     s.output += ' ';

@@ -179,39 +179,57 @@ struct Program {
   bool telnet;
 };
 
-// Starts `count` sessions of the program, waits for each to be ready, then measures: the PSS of
-// every session, and kKeysEach echoes in each of the first kFew, taken in a random order.
-bool MeasurePhase(const Program& program, int count, const std::string& directory,
-                  std::vector<double>* pss, std::vector<double>* echo) {
+// Starts `count` sessions of every program at once, waits for each to be ready, then measures:
+// kKeysEach echoes in each of the first kFew sessions of every program, all of them taking their
+// keys in one random order, so that a slow moment of the machine falls on every program alike;
+// then the PSS of every session. False (with the program that failed) when a step fails.
+bool MeasurePhase(const std::vector<Program>& programs, int count, const std::string& directory,
+                  std::vector<std::vector<double>>* pss, std::vector<std::vector<double>>* echo,
+                  std::string* failed) {
+  size_t n = programs.size();
+  pss->assign(n, {});
+  echo->assign(n, {});
   int port = 0;
   int listener = Listen(&port);
   if (listener < 0) return false;
-  std::vector<Session> sessions(static_cast<size_t>(count));
+  std::vector<std::vector<Session>> sessions(n, std::vector<Session>(size_t(count)));
   bool ok = true;
-  for (Session& session : sessions) {
-    ok = StartSession(listener, port, program.argv, program.telnet, directory, &session) &&
-         ReceiveUntil(&session, program.ready, 0, kReadyTimeoutMs);
-    if (!ok) break;
+  for (size_t i = 0; ok && i < size_t(count); ++i) {
+    for (size_t p : RoundOrder(n)) {
+      Session* session = &sessions[p][i];
+      ok = StartSession(listener, port, programs[p].argv, programs[p].telnet, directory, session) &&
+           ReceiveUntil(session, programs[p].ready, 0, kReadyTimeoutMs);
+      if (!ok) {
+        *failed = programs[p].name;
+        break;
+      }
+    }
   }
   close(listener);
   // A first key each, so that every timed form has set its colour.
-  for (int i = 0; ok && i < kFew; ++i) ok = TimeOneEcho(&sessions[size_t(i)], 'x') >= 0;
+  for (size_t p = 0; ok && p < n; ++p) {
+    for (size_t i = 0; ok && i < size_t(kFew); ++i) ok = TimeOneEcho(&sessions[p][i], 'x') >= 0;
+    if (!ok) *failed = programs[p].name;
+  }
   for (int key = 0; ok && key < kKeysEach; ++key) {
-    for (size_t i : RoundOrder(kFew)) {
-      double taken = TimeOneEcho(&sessions[i], char('a' + key % 26));
+    for (size_t k : RoundOrder(n * kFew)) {
+      size_t p = k / kFew;
+      double taken = TimeOneEcho(&sessions[p][k % kFew], char('a' + key % 26));
       if (taken < 0) {
         ok = false;
+        *failed = programs[p].name;
         break;
       }
-      echo->push_back(taken);
+      (*echo)[p].push_back(taken);
     }
   }
-  for (Session& session : sessions) {
-    if (!ok) break;
-    double kilobytes = ProportionalKilobytes(session.pid);
-    if (kilobytes > 0) pss->push_back(kilobytes);
+  for (size_t p = 0; ok && p < n; ++p) {
+    for (Session& session : sessions[p]) {
+      double kilobytes = ProportionalKilobytes(session.pid);
+      if (kilobytes > 0) (*pss)[p].push_back(kilobytes);
+    }
   }
-  StopSessions(&sessions);
+  for (std::vector<Session>& of_program : sessions) StopSessions(&of_program);
   return ok;
 }
 
@@ -249,14 +267,19 @@ void MeasureDoorFigures(const Settings& settings, Report* report) {
     echo[p].resize(counts.size());
   }
   const std::string directory = settings.work;
-  int rounds = settings.quick ? 1 : 2;
+  int rounds = settings.quick ? 2 : 3;
   for (int round = 0; round < rounds; ++round) {
     for (size_t c : RoundOrder(counts.size())) {
-      for (size_t p : RoundOrder(programs.size())) {
-        if (!MeasurePhase(programs[p], counts[c], directory, &pss[p][c], &echo[p][c])) {
-          report->notes.push_back(programs[p].name + ": a round of " + std::to_string(counts[c]) +
-                                  " door sessions failed");
-        }
+      std::vector<std::vector<double>> round_pss, round_echo;
+      std::string failed = "the listener";
+      if (!MeasurePhase(programs, counts[c], directory, &round_pss, &round_echo, &failed)) {
+        report->notes.push_back(failed + ": a round of " + std::to_string(counts[c]) +
+                                " door sessions failed and was left out");
+        continue;
+      }
+      for (size_t p = 0; p < programs.size(); ++p) {
+        pss[p][c].insert(pss[p][c].end(), round_pss[p].begin(), round_pss[p].end());
+        echo[p][c].insert(echo[p][c].end(), round_echo[p].begin(), round_echo[p].end());
       }
     }
   }

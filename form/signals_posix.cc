@@ -214,14 +214,14 @@ bool EndSignalCame() {
   return false;
 }
 
-bool TakeContinued() {
+QOR_KEY_PATH bool TakeContinued() {
   if (!ContinuedFlag) return false;
   ContinuedFlag = 0;
   ResizedFlag = 0;
   return true;
 }
 
-bool TakeResized() {
+QOR_KEY_PATH bool TakeResized() {
   if (!ResizedFlag) return false;
   ResizedFlag = 0;
   return true;

@@ -192,7 +192,12 @@ QOR_KEY_PATH ssize_t ReadLink(uint8_t* bytes, size_t capacity) {
 }
 
 QOR_KEY_PATH std::string_view LinkWireBytes(std::string_view bytes, std::string* scratch) {
-  if (!Telnet || bytes.find(char(kTelnetIac)) == std::string_view::npos) return bytes;
+  if (!Telnet) return bytes;
+  // A plain loop, not the library's search: an echoed key is a byte or a few, and the search
+  // would be one more page of code for every key.
+  bool has_iac = false;
+  for (char byte : bytes) has_iac |= uint8_t(byte) == kTelnetIac;
+  if (!has_iac) return bytes;
   scratch->clear();
   TelnetEncodeOutput(bytes, scratch);
   return *scratch;

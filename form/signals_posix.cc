@@ -155,7 +155,7 @@ bool CreateDeadlineTimer() {
   return DeadlineTimerMade;
 }
 
-int64_t MonotonicNanoseconds() {
+QOR_KEY_PATH int64_t MonotonicNanoseconds() {
   struct timespec now;
   clock_gettime(CLOCK_MONOTONIC, &now);
   return int64_t(now.tv_sec) * 1'000'000'000 + now.tv_nsec;

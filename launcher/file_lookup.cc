@@ -10,8 +10,9 @@
 
 namespace {
 
-bool Counts(const Lookup& lookup, const char* path) {
-  return lookup.regular_files_only ? System->IsRegularFile(path) : System->Exists(path);
+// Only regular files count, after following symbolic links.
+bool Counts(const char* path) {
+  return System->IsRegularFile(path);
 }
 
 // Writes the directory followed by `name` to `path`. Where `path` is the directory's own buffer,
@@ -60,9 +61,8 @@ int FindIgnoringCase(const char* directory, const Lookup& lookup, char* found, s
     // A directory that can be searched but not listed (mode 711): only the exact spellings can
     // be found there.
     for (int i = 0; i < lookup.count; ++i) {
-      if (lookup.except != nullptr && strcmp(lookup.names[i], lookup.except) == 0) continue;
       if (!BuildPath(path, capacity, directory, directory_length, lookup.names[i]) ||
-          !Counts(lookup, path)) {
+          !Counts(path)) {
         continue;
       }
       return i;
@@ -72,10 +72,9 @@ int FindIgnoringCase(const char* directory, const Lookup& lookup, char* found, s
   while (const char* entry = System->NextDirectoryEntry()) {
     for (int i = 0; i < lookup.count; ++i) {
       if (!NamesEqualIgnoringCase(entry, lookup.names[i])) continue;
-      if (lookup.except != nullptr && strcmp(entry, lookup.except) == 0) continue;
       if (!IsBetterMatch(entry, have[i] ? best[i] : nullptr, lookup.names[i])) continue;
       if (strlen(entry) >= kNameCapacity) continue;
-      if (!BuildPath(path, capacity, directory, directory_length, entry) || !Counts(lookup, path)) {
+      if (!BuildPath(path, capacity, directory, directory_length, entry) || !Counts(path)) {
         continue;
       }
       strcpy(best[i], entry);

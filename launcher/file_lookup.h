@@ -1,23 +1,19 @@
 // Finding a file by its name as DOS does, letter case ignored, through the system's listing of
-// a directory: the launcher's program search and the interpreter's RENAME both use it.
+// a directory: the launcher's program search.
 #pragma once
 
 #include <stddef.h>
 
+#include "launcher/name_match.h"
+
 // Room for one full file name (a path of this system), with its zero byte.
 inline constexpr size_t kFullNameCapacity = 4096;
-// Room for one name of a directory entry (NAME_MAX), with its zero byte.
-inline constexpr size_t kNameCapacity = 256;
 
 // What a look-up asks for: up to kMaxLookupNames names, in order of preference.
 inline constexpr int kMaxLookupNames = 3;
 struct Lookup {
   const char* names[kMaxLookupNames] = {};
   int count = 0;
-  // Only regular files count (after following symbolic links); otherwise anything does.
-  bool regular_files_only = true;
-  // A name spelt exactly so that does not count (nullptr: none), such as the file being renamed.
-  const char* except = nullptr;
 };
 
 // Looks in `directory` (a path ending in "/", or "" for the current directory) for files named

@@ -1,7 +1,6 @@
 // The launcher's programs on POSIX: environ, getcwd, getdents64 (opendir/readdir elsewhere), stat,
-// open and read,
-// renameat2, link, unlink and rename, posix_spawn and waitpid, execv, and writev. No program is
-// ever started through a shell.
+// open and read, renameat2, link, unlink and rename, posix_spawn and waitpid, execv, and writev.
+// No program is ever started through a shell.
 #include "launcher/launcher_system_posix.h"
 
 #include <dirent.h>
@@ -22,6 +21,16 @@ extern char** environ;
 
 namespace {
 
+// open(2) with O_CLOEXEC in one system call: musl's open follows such an open with an fcntl that
+// sets the flag again, for kernels older than 2.6.23.
+int OpenFile(const char* path, int flags) {
+#ifdef SYS_openat
+  return int(syscall(SYS_openat, AT_FDCWD, path, flags | O_CLOEXEC));
+#else
+  return open(path, flags | O_CLOEXEC);
+#endif
+}
+
 #if defined(__linux__) && defined(SYS_getdents64)
 // Directories are listed with getdents64 into a buffer of the launcher's own: opendir would bring
 // the C library's allocator (its code and a heap page) into qorrun, which stays resident while
@@ -35,7 +44,7 @@ struct Listing {
 Listing TheListing;
 
 int OpenListing(const char* path) {
-  TheListing.fd = open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  TheListing.fd = OpenFile(path, O_RDONLY | O_DIRECTORY);
   TheListing.used = TheListing.next = 0;
   return TheListing.fd >= 0 ? 0 : errno;
 }
@@ -154,14 +163,24 @@ struct PosixSystem final : LauncherSystem {
   }
 
   bool IsOwnProgram(const char* path) override {
-    struct stat own, other;
-    return stat("/proc/self/exe", &own) == 0 && stat(path, &other) == 0 &&
-           own.st_dev == other.st_dev && own.st_ino == other.st_ino;
+    // The running program's file does not change: it is looked up once for the run.
+    if (!own_looked_up) {
+      struct stat own;
+      own_known = stat("/proc/self/exe", &own) == 0;
+      if (own_known) {
+        own_device = own.st_dev;
+        own_inode = own.st_ino;
+      }
+      own_looked_up = true;
+    }
+    struct stat other;
+    return own_known && stat(path, &other) == 0 && other.st_dev == own_device &&
+           other.st_ino == own_inode;
   }
 
   long ReadStart(const char* path, char* buffer, size_t capacity) override {
     // O_NONBLOCK: a FIFO of the name must not stop the launcher; it is refused below anyway.
-    int fd = open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    int fd = OpenFile(path, O_RDONLY | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) return -1;
     struct stat status;
     long length = -1;
@@ -229,6 +248,12 @@ struct PosixSystem final : LauncherSystem {
   void WriteError(const char* const* parts, int count) override {
     WriteParts(STDERR_FILENO, parts, count);
   }
+
+ private:
+  bool own_looked_up = false;
+  bool own_known = false;  // whether /proc/self/exe told it
+  dev_t own_device = 0;
+  ino_t own_inode = 0;
 };
 
 // A plain global, not a function-local static: no guard and no run-time set-up.

@@ -2,6 +2,11 @@
 // launcher's program search and the interpreter's RENAME.
 #pragma once
 
+#include <stddef.h>
+
+// Room for one name of a directory entry (NAME_MAX), with its zero byte.
+inline constexpr size_t kNameCapacity = 256;
+
 // Whether the two names are equal when ASCII letters are taken without their case.
 bool NamesEqualIgnoringCase(const char* a, const char* b);
 

@@ -14,30 +14,36 @@ namespace {
 constexpr char kNotFoundMessage[] = "Bad command or file name\r\n";
 constexpr int kCom = 0, kBatch = 2;  // indexes of the look-up's names
 
-// The large buffers live here rather than in the frames under a running program: every stack
-// page touched on the way down stays resident while QORPLY runs, while here only the first page
-// of each is touched by the short names in them. One search and one tail at a time; the search
-// builds each name it tries after the directory, in the directory's own buffer.
-char SearchPath[kFullNameCapacity];
-CommandTail SharedTail;
+// The buffers live here rather than in the frames under a running program: every stack page
+// touched on the way down stays resident while QORPLY runs, while here only the start of each is
+// touched by the short contents in them, and one struct keeps those starts together. One search
+// and one tail at a time; the search builds each name it tries after the directory, in the
+// directory's own buffer.
+struct Buffers {
+  CommandTail tail;
+  char search_path[kFullNameCapacity];
+};
+Buffers Shared;
 
 // The shared tail, emptied.
 CommandTail& EmptyTail() {
-  SharedTail.length = 0;
-  SharedTail.count = 0;
-  return SharedTail;
+  Shared.tail.length = 0;
+  Shared.tail.count = 0;
+  return Shared.tail;
 }
 
 bool IsBlank(char c) {
   return c == ' ' || c == '\t';
 }
 
-bool AddTailBytes(CommandTail* tail, const char* word, size_t length) {
+// Adds a copy of the `length` bytes at `word` as one word.
+bool AddTailCopy(CommandTail* tail, const char* word, size_t length) {
   if (tail->count == kMaxTailWords || tail->length + length + 1 > sizeof tail->text) return false;
-  memcpy(tail->text + tail->length, word, length);
-  tail->length += length;
-  tail->text[tail->length++] = '\0';
-  tail->count++;
+  char* copy = tail->text + tail->length;
+  memcpy(copy, word, length);
+  copy[length] = '\0';
+  tail->length += length + 1;
+  tail->words[tail->count++] = copy;
   return true;
 }
 
@@ -92,7 +98,7 @@ bool RunBatchFile(const char* path, const char* argument_text) {
   // The found name is one word of its own, whatever blanks it holds.
   if (!AddTailWord(&tail, "/C") || !AddTailWord(&tail, path) ||
       !AddTailWords(&tail, argument_text)) {
-    Complain(path, " cannot be started: its name is too long");
+    Complain(path, " cannot be started: its command line is too long");
     return false;
   }
   int error = LaunchProgram(interpreter, tail);
@@ -132,7 +138,9 @@ bool RunProgramFile(const char* path, bool is_com, bool in_current_directory,
 }  // namespace
 
 bool AddTailWord(CommandTail* tail, const char* word) {
-  return AddTailBytes(tail, word, strlen(word));
+  if (tail->count == kMaxTailWords) return false;
+  tail->words[tail->count++] = word;
+  return true;
 }
 
 bool AddTailWords(CommandTail* tail, const char* text) {
@@ -141,7 +149,7 @@ bool AddTailWords(CommandTail* tail, const char* text) {
     if (*text == '\0') return true;
     const char* start = text;
     while (*text != '\0' && !IsBlank(*text)) ++text;
-    if (!AddTailBytes(tail, start, size_t(text - start))) return false;
+    if (!AddTailCopy(tail, start, size_t(text - start))) return false;
   }
 }
 
@@ -149,11 +157,7 @@ int LaunchProgram(const char* full_name, const CommandTail& tail) {
   // posix_spawn takes char* const*; nothing writes through these.
   char* arguments[kMaxTailWords + 2];
   arguments[0] = const_cast<char*>(full_name);
-  char* word = const_cast<char*>(tail.text);
-  for (int i = 0; i < tail.count; ++i) {
-    arguments[i + 1] = word;
-    word += strlen(word) + 1;
-  }
+  for (int i = 0; i < tail.count; ++i) arguments[i + 1] = const_cast<char*>(tail.words[i]);
   arguments[tail.count + 1] = nullptr;
   return System->StartAndWait(full_name, arguments);
 }
@@ -180,14 +184,14 @@ bool RunProgram(const char* name, const char* argument_text) {
   }
 
   // One pass: the current directory, then each PATH directory, each listed once.
-  char* directory = SearchPath;
-  char* found = SearchPath;
-  CurrentDirectory(directory, sizeof SearchPath, names[0]);
-  int which = FindIgnoringCase(directory, lookup, found, sizeof SearchPath);
+  char* directory = Shared.search_path;
+  char* found = Shared.search_path;
+  CurrentDirectory(directory, sizeof Shared.search_path, names[0]);
+  int which = FindIgnoringCase(directory, lookup, found, sizeof Shared.search_path);
   bool in_current_directory = which >= 0;
   PathCursor path = StartPath();
-  while (which < 0 && GetPathEntry(&path, directory, sizeof SearchPath)) {
-    which = FindIgnoringCase(directory, lookup, found, sizeof SearchPath);
+  while (which < 0 && GetPathEntry(&path, directory, sizeof Shared.search_path)) {
+    which = FindIgnoringCase(directory, lookup, found, sizeof Shared.search_path);
   }
 
   if (which < 0) {
@@ -214,6 +218,6 @@ int CommandList() {
 
   // RunProgram used the shared tail meanwhile: it is filled again.
   AddTailWords(&EmptyTail(), "/C RENAME qorply.exe qorply.dat");
-  RunWithInterpreter(SharedTail);
+  RunWithInterpreter(Shared.tail);
   return ran ? 0 : 1;
 }

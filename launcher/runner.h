@@ -7,19 +7,22 @@
 #include "launcher/file_lookup.h"
 
 // A command tail: the words a started program receives after its own name. A file name is
-// always one word, blanks and all; only argument texts are split at blanks.
+// always one word, blanks and all, and is not copied; only argument texts are split at blanks,
+// into the tail's own room.
 inline constexpr int kMaxTailWords = 32;
-inline constexpr size_t kTailCapacity = kFullNameCapacity + 256;
+inline constexpr size_t kTailTextCapacity = 256;
 struct CommandTail {
-  // The counts come first: a short tail then touches only the first page of the stack it takes.
-  size_t length = 0;         // bytes of text in use
-  int count = 0;             // number of words
-  char text[kTailCapacity];  // the words one after another, each ended by a zero byte
+  int count = 0;                     // number of words
+  size_t length = 0;                 // bytes of text in use
+  const char* words[kMaxTailWords];  // each word, in text or where the caller keeps it
+  char text[kTailTextCapacity];      // the split words one after another, each ended by a zero
 };
 
-// Adds one word, unchanged; false (and the tail as it was) when it does not fit.
+// Adds one word, unchanged and not copied: it must stay in place until the tail has been used.
+// False (and the tail as it was) when the tail has its number of words.
 bool AddTailWord(CommandTail* tail, const char* word);
-// Adds the words of a text split at blanks and tabs; false when they do not all fit.
+// Adds the words of a text split at blanks and tabs, copied into the tail; false when they do not
+// all fit.
 bool AddTailWords(CommandTail* tail, const char* text);
 
 // Starts the program file `full_name` with the tail's words as its arguments and waits for it:

@@ -9,7 +9,6 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "launcher/file_lookup.h"
 #include "launcher/launcher_system.h"
 #include "launcher/name_match.h"
 
@@ -42,22 +41,52 @@ bool EndsWithIgnoringCase(const char* text, const char* ending) {
          NamesEqualIgnoringCase(text + text_length - ending_length, ending);
 }
 
-// The spelling on disk of the regular file in the current directory named `wanted` ignoring
-// case (the exact spelling first, else the smallest name); false when there is none.
-bool FindFile(const char* wanted, char* found, size_t capacity) {
-  Lookup lookup;
-  lookup.names[lookup.count++] = wanted;
-  return FindIgnoringCase("", lookup, found, capacity) == 0;
+// What one listing of the current directory tells a rename: the spelling on disk of the regular
+// file named `old_name` ignoring case (the exact spelling first, else the smallest name), and
+// whether anything other than that file is named `new_name` ignoring case.
+struct RenameNames {
+  bool found = false;
+  char source[kNameCapacity];  // an entry of the directory: no full name's room needed
+  bool taken = false;
+};
+
+// A directory that can be searched but not listed (mode 733): only the exact spellings can be
+// looked at.
+void FindExactRenameNames(const char* old_name, const char* new_name, RenameNames* names) {
+  names->found = strlen(old_name) < sizeof names->source && System->IsRegularFile(old_name);
+  if (!names->found) return;
+  strcpy(names->source, old_name);
+  names->taken = strcmp(new_name, old_name) != 0 && System->Exists(new_name);
 }
 
-// Whether anything in the current directory other than `source` is named `wanted` ignoring case.
-bool OtherNameExists(const char* wanted, const char* source) {
-  Lookup lookup;
-  lookup.names[lookup.count++] = wanted;
-  lookup.regular_files_only = false;
-  lookup.except = source;
-  char found[kFullNameCapacity];
-  return FindIgnoringCase("", lookup, found, sizeof found) == 0;
+// The current directory is listed once for both names. The new name is only known to be taken
+// once the source is chosen, so the first existing entry of that name is kept, and whether there
+// was a second (which cannot be the source as well).
+void FindRenameNames(const char* old_name, const char* new_name, RenameNames* names) {
+  int error = System->OpenDirectory(".");
+  if (error == ENOENT || error == ENOTDIR) return;
+  if (error != 0) {
+    FindExactRenameNames(old_name, new_name, names);
+    return;
+  }
+  char other[kNameCapacity];
+  bool have_other = false, more_others = false;
+  while (const char* entry = System->NextDirectoryEntry()) {
+    if (strlen(entry) >= kNameCapacity) continue;
+    if (NamesEqualIgnoringCase(entry, old_name) &&
+        IsBetterMatch(entry, names->found ? names->source : nullptr, old_name) &&
+        System->IsRegularFile(entry)) {
+      strcpy(names->source, entry);
+      names->found = true;
+    }
+    if (!more_others && NamesEqualIgnoringCase(entry, new_name) && System->Exists(entry)) {
+      more_others = have_other;
+      if (!have_other) strcpy(other, entry);
+      have_other = true;
+    }
+  }
+  System->CloseDirectory();
+  names->taken = more_others || (have_other && names->found && strcmp(other, names->source) != 0);
 }
 
 bool CannotRefuse(int error) {
@@ -93,16 +122,17 @@ int Rename(int count, char** names) {
     Say("Invalid file name");
     return kStatusFailed;
   }
-  char source[kFullNameCapacity];
-  if (!FindFile(old_name, source, sizeof source)) {
+  RenameNames looked;
+  FindRenameNames(old_name, new_name, &looked);
+  if (!looked.found) {
     Say("File not found", old_name);
     return kStatusFailed;
   }
-  if (OtherNameExists(new_name, source)) {
+  if (looked.taken) {
     Say("Duplicate file name", new_name);
     return kStatusFailed;
   }
-  int error = RenameWithoutReplacing(source, new_name);
+  int error = RenameWithoutReplacing(looked.source, new_name);
   if (error == EEXIST) {
     Say("Duplicate file name", new_name);
     return kStatusFailed;

@@ -114,6 +114,12 @@ const RenameCase kRenameCases[] = {
      1,
      "Duplicate file name - qorply.exe\r\n",
      {"qorply.dat", "qorply.exe/"}},
+    {"nor another spelling than the file renamed, where the new name differs only in case",
+     {"qorply.dat", "QORPLY.DAT/"},
+     {"/C", "REN", "qorply.dat", "Qorply.Dat"},
+     1,
+     "Duplicate file name - Qorply.Dat\r\n",
+     {"QORPLY.DAT/", "qorply.dat"}},
     {"one name only",
      {"qorply.dat"},
      {"/C", "RENAME", "qorply.dat"},
@@ -154,6 +160,8 @@ TEST_F(InterpreterTest, RenameWorksAsOnDos) {
     EXPECT_EQ(Names(), after);
     EXPECT_TRUE(fake.started.empty());
     EXPECT_TRUE(fake.became.empty());
+    // One listing answers for both names.
+    EXPECT_LE(fake.listed.size(), 1u);
   }
 }
 

@@ -92,8 +92,9 @@ void CloseListing() {
 }
 #endif
 
-// Set by HoldSignals. The signals that a started program gets back with default handling
-// (SIGINT, SIGQUIT, SIGPIPE), and the signal mask it starts with: the launcher's own at start.
+// Set by HoldSignals. The signals that a started program gets back with default handling (those
+// of SIGINT, SIGQUIT and SIGPIPE that the launcher was started with ignored), and the signal mask
+// it starts with: the launcher's own at start.
 sigset_t ChildDefaultSignals;
 sigset_t ChildMask;
 bool SignalsHeld = false;
@@ -262,17 +263,21 @@ PosixSystem ThePosixSystem;
 }  // namespace
 
 void HoldSignals() {
-  static const int kIgnored[] = {SIGINT, SIGQUIT, SIGPIPE};
+  // SIGINT, SIGQUIT and SIGPIPE are blocked for the whole run, not ignored: the launcher never
+  // acts on them either way, and a started program then needs its handling reset only for those
+  // that the launcher was itself started with ignored, where an ignored one would take a system
+  // call in every start to reset.
+  static const int kNeverActedOn[] = {SIGINT, SIGQUIT, SIGPIPE};
   sigemptyset(&ChildDefaultSignals);
-  for (int signal_number : kIgnored) {
-    struct sigaction ignore = {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    sigaction(signal_number, &ignore, nullptr);
-    sigaddset(&ChildDefaultSignals, signal_number);
-  }
   sigset_t held;
   sigemptyset(&held);
+  for (int signal_number : kNeverActedOn) {
+    struct sigaction current;
+    if (sigaction(signal_number, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) {
+      sigaddset(&ChildDefaultSignals, signal_number);
+    }
+    sigaddset(&held, signal_number);
+  }
   for (int signal_number : kHeldSignals) sigaddset(&held, signal_number);
   sigprocmask(SIG_BLOCK, &held, &ChildMask);
   SignalsHeld = true;
@@ -284,8 +289,12 @@ void EndByHeldSignal() {
   if (sigpending(&pending) != 0) return;
   for (int signal_number : kHeldSignals) {
     if (sigismember(&pending, signal_number) != 1) continue;
-    // It was pending, so its handling was not "ignore": the default ends the process.
-    signal(signal_number, SIG_DFL);
+    // A blocked signal is kept pending even where it is ignored (nohup): the launcher then goes
+    // on as it was started to. Otherwise the handling is the default, which ends the process.
+    struct sigaction current;
+    if (sigaction(signal_number, nullptr, &current) != 0 || current.sa_handler == SIG_IGN) {
+      continue;
+    }
     sigset_t just_this;
     sigemptyset(&just_this);
     sigaddset(&just_this, signal_number);

@@ -51,6 +51,7 @@ class LauncherRun : public testing::Test {
     options.environment.insert(options.environment.end(), extra_environment.begin(),
                                extra_environment.end());
     options.ignore_interrupts = ignore_interrupts;
+    options.ignore_hangups = ignore_hangups;
     options.while_running = while_running;
     options.timeout_ms = 15000;
     return RunChild(options);
@@ -79,6 +80,7 @@ class LauncherRun : public testing::Test {
   TempDir records;        // the record, and the first (empty) PATH directory
   std::string directory;  // the launcher's current directory
   bool ignore_interrupts = false;
+  bool ignore_hangups = false;
   std::function<void(pid_t)> while_running;
 };
 
@@ -187,6 +189,19 @@ TEST_F(LauncherRun, AHangupOrTerminateWhileQorplyRunsRenamesBackThenEndsByIt) {
     EXPECT_TRUE(WIFSIGNALED(result.wait_status) && WTERMSIG(result.wait_status) == signal_number)
         << "wait status " << result.wait_status;
     EXPECT_EQ(result.output, "");
+    EXPECT_EQ(ListDirectory(directory), (Names{"qorply.dat"}));
+  }
+}
+
+// A launcher started with the signal ignored (under nohup) goes on as it was started to: the
+// signal that QORPLY sends it is held back like any, but does not end it afterwards.
+TEST_F(LauncherRun, AHangupOrTerminateThatTheLauncherWasStartedToIgnoreDoesNotEndIt) {
+  for (const char* signal_name : {"HUP", "TERM"}) {
+    SCOPED_TRACE(signal_name);
+    WriteFile(In("qorply.dat"), std::string("#!/bin/sh\nkill -") + signal_name + " $PPID\n", 0755);
+    ignore_hangups = true;
+    ChildResult result = Run();
+    EXPECT_TRUE(result.ExitedWith(0)) << "wait status " << result.wait_status;
     EXPECT_EQ(ListDirectory(directory), (Names{"qorply.dat"}));
   }
 }

@@ -54,6 +54,8 @@ ChildResult RunChild(const ChildOptions& options) {
     // Dispositions survive exec: set the ones the test means, whatever the test runner had.
     signal(SIGINT, options.ignore_interrupts ? SIG_IGN : SIG_DFL);
     signal(SIGQUIT, options.ignore_interrupts ? SIG_IGN : SIG_DFL);
+    signal(SIGHUP, options.ignore_hangups ? SIG_IGN : SIG_DFL);
+    signal(SIGTERM, options.ignore_hangups ? SIG_IGN : SIG_DFL);
     signal(SIGPIPE, SIG_DFL);
     signal(SIGXFSZ, SIG_DFL);
     struct rlimit no_core = {0, 0};  // a program ended by SIGQUIT leaves no core file

@@ -15,6 +15,7 @@ struct ChildOptions {
   std::vector<std::string> arguments;    // argument 0 is the program's path
   std::vector<std::string> environment;  // NAME=value
   bool ignore_interrupts = false;        // start it with SIGINT and SIGQUIT ignored
+  bool ignore_hangups = false;           // start it with SIGHUP and SIGTERM ignored (nohup)
   // Called every few milliseconds while the program runs, with its process group; may send
   // signals. The program runs in a process group of its own, as a shell job would.
   std::function<void(pid_t group)> while_running;

@@ -9,9 +9,7 @@
 #include "launcher/file_lookup.h"
 #include "launcher/launcher_system.h"
 
-bool IsDosProgram(const char* path, bool is_com) {
-  char start[4];
-  long length = System->ReadStart(path, start, sizeof start);
+bool IsDosProgram(const char* start, long length, bool is_com) {
   if (length < 0) return false;
   if (length >= 2 && start[0] == 'M' && start[1] == 'Z') return true;
   if (!is_com) return false;

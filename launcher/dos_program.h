@@ -4,9 +4,13 @@
 
 #include <stddef.h>
 
-// Whether the regular file at `path` is a DOS program: an "MZ" executable, or, when it is a .COM
-// file (`is_com`), anything that is neither an ELF binary nor a script with a "#!" line.
-bool IsDosProgram(const char* path, bool is_com);
+// How many bytes of a program file's start IsDosProgram looks at.
+inline constexpr size_t kProgramStartLength = 4;
+
+// Whether a regular file that starts with `length` bytes `start` (up to kProgramStartLength; -1:
+// it could not be read) is a DOS program: an "MZ" executable, or, when it is a .COM file
+// (`is_com`), anything that is neither an ELF binary nor a script with a "#!" line.
+bool IsDosProgram(const char* start, long length, bool is_com);
 
 // The full name of the first "dosbox" along PATH that may be executed; false when there is none.
 bool FindDosBox(char* found, size_t capacity);

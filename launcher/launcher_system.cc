@@ -2,3 +2,8 @@
 #include "launcher/launcher_system.h"
 
 LauncherSystem* System = nullptr;
+
+long LauncherSystem::ReadProgramStart(const char* path, char* buffer, size_t capacity, bool* own) {
+  *own = IsOwnProgram(path);
+  return *own ? -1 : ReadStart(path, buffer, capacity);
+}

@@ -32,6 +32,9 @@ struct LauncherSystem {
   // Reads up to `capacity` bytes from the start of the regular file at `path`: the number read,
   // or -1 when it is no regular file or cannot be read.
   virtual long ReadStart(const char* path, char* buffer, size_t capacity) = 0;
+  // IsOwnProgram and then ReadStart of a program file, in one look at the file where the system
+  // can: *own tells whether it is the running program's own file, and then nothing is read (-1).
+  virtual long ReadProgramStart(const char* path, char* buffer, size_t capacity, bool* own);
 
   // The renames of qorcmd; each gives 0 or the errno. RenameNoReplace refuses an existing `to`
   // with EEXIST, and gives EINVAL, ENOSYS or EOPNOTSUPP where the file system cannot refuse;

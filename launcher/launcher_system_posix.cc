@@ -164,34 +164,16 @@ struct PosixSystem final : LauncherSystem {
   }
 
   bool IsOwnProgram(const char* path) override {
-    // The running program's file does not change: it is looked up once for the run.
-    if (!own_looked_up) {
-      struct stat own;
-      own_known = stat("/proc/self/exe", &own) == 0;
-      if (own_known) {
-        own_device = own.st_dev;
-        own_inode = own.st_ino;
-      }
-      own_looked_up = true;
-    }
     struct stat other;
-    return own_known && stat(path, &other) == 0 && other.st_dev == own_device &&
-           other.st_ino == own_inode;
+    return stat(path, &other) == 0 && IsOwnFile(other);
   }
 
   long ReadStart(const char* path, char* buffer, size_t capacity) override {
-    // O_NONBLOCK: a FIFO of the name must not stop the launcher; it is refused below anyway.
-    int fd = OpenFile(path, O_RDONLY | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) return -1;
-    struct stat status;
-    long length = -1;
-    if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
-      do {
-        length = capacity > 0 ? long(read(fd, buffer, capacity)) : 0;
-      } while (length < 0 && errno == EINTR);
-    }
-    close(fd);
-    return length;
+    return ReadFileStart(path, buffer, capacity, nullptr);
+  }
+
+  long ReadProgramStart(const char* path, char* buffer, size_t capacity, bool* own) override {
+    return ReadFileStart(path, buffer, capacity, own);
   }
 
   int RenameNoReplace(const char* from, const char* to) override {
@@ -251,6 +233,45 @@ struct PosixSystem final : LauncherSystem {
   }
 
  private:
+  // Whether the file is the running program's own (the same device and inode). That file does
+  // not change: it is looked up once for the run.
+  bool IsOwnFile(const struct stat& file) {
+    if (!own_looked_up) {
+      struct stat own;
+      own_known = stat("/proc/self/exe", &own) == 0;
+      if (own_known) {
+        own_device = own.st_dev;
+        own_inode = own.st_ino;
+      }
+      own_looked_up = true;
+    }
+    return own_known && file.st_dev == own_device && file.st_ino == own_inode;
+  }
+
+  // ReadStart, and where `own` is given, first whether the file is the running program's own
+  // (then nothing is read), told by the same open file.
+  long ReadFileStart(const char* path, char* buffer, size_t capacity, bool* own) {
+    bool is_own = false;
+    // O_NONBLOCK: a FIFO of the name must not stop the launcher; it is refused below anyway.
+    int fd = OpenFile(path, O_RDONLY | O_NOCTTY | O_NONBLOCK);
+    long length = -1;
+    struct stat status;
+    if (fd < 0) {
+      // A program that may be run but not read is still told by its name.
+      is_own = own != nullptr && IsOwnProgram(path);
+    } else if (fstat(fd, &status) == 0) {
+      is_own = own != nullptr && IsOwnFile(status);
+      if (!is_own && S_ISREG(status.st_mode)) {
+        do {
+          length = capacity > 0 ? long(read(fd, buffer, capacity)) : 0;
+        } while (length < 0 && errno == EINTR);
+      }
+    }
+    if (fd >= 0) close(fd);
+    if (own != nullptr) *own = is_own;
+    return length;
+  }
+
   bool own_looked_up = false;
   bool own_known = false;  // whether /proc/self/exe told it
   dev_t own_device = 0;

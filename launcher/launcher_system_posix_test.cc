@@ -137,10 +137,27 @@ TEST(PosixLauncherSystem, KnowsItsOwnProgramFileByAnyName) {
   ASSERT_EQ(symlink(own, (work.path + "/link").c_str()), 0);
   WriteFile(work.path + "/copy", ReadFile(own), 0755);
   LauncherSystem* system = PosixLauncherSystem();
-  EXPECT_TRUE(system->IsOwnProgram(own));
-  EXPECT_TRUE(system->IsOwnProgram((work.path + "/link").c_str()));
-  EXPECT_FALSE(system->IsOwnProgram((work.path + "/copy").c_str()));
-  EXPECT_FALSE(system->IsOwnProgram((work.path + "/missing").c_str()));
+  struct Case {
+    std::string path;
+    bool own;
+    long length;  // what ReadProgramStart reads: nothing of the own file
+  };
+  const Case cases[] = {{own, true, -1},
+                        {work.path + "/link", true, -1},
+                        {work.path + "/copy", false, 4},
+                        {work.path + "/missing", false, -1}};
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.path);
+    EXPECT_EQ(system->IsOwnProgram(test.path.c_str()), test.own);
+    char start[4] = {};
+    bool is_own = !test.own;
+    EXPECT_EQ(system->ReadProgramStart(test.path.c_str(), start, sizeof start, &is_own),
+              test.length);
+    EXPECT_EQ(is_own, test.own);
+    if (test.length == 4) {
+      EXPECT_EQ(std::string(start, 4), std::string("\x7f") + "ELF");
+    }
+  }
 }
 
 TEST(PosixLauncherSystem, TellsTheCurrentDirectoryWhenItFits) {

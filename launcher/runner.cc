@@ -123,11 +123,16 @@ bool RunBatchFile(const char* path, const char* argument_text) {
 // Runs a .COM or .EXE file: a program of this system directly, a DOS program in DOSBox.
 bool RunProgramFile(const char* path, bool is_com, bool in_current_directory,
                     const char* argument_text) {
-  if (System->IsOwnProgram(path)) {
+  char start[kProgramStartLength];
+  bool own;
+  long length = System->ReadProgramStart(path, start, sizeof start, &own);
+  if (own) {
     Complain(path, " is qorrun itself, not QORPLY");
     return false;
   }
-  if (IsDosProgram(path, is_com)) return RunDosProgram(path, in_current_directory, argument_text);
+  if (IsDosProgram(start, length, is_com)) {
+    return RunDosProgram(path, in_current_directory, argument_text);
+  }
   CommandTail& tail = EmptyTail();
   AddTailWords(&tail, argument_text);  // the list's own short text always fits
   int error = LaunchProgram(path, tail);

@@ -44,7 +44,14 @@ struct Listing {
 Listing TheListing;
 
 int OpenListing(const char* path) {
+#ifdef O_NOATIME
+  // A listing leaves the directory's access time alone where it may (its owner's): after every
+  // rename of the job the file system would otherwise write the time of the next listing.
+  TheListing.fd = OpenFile(path, O_RDONLY | O_DIRECTORY | O_NOATIME);
+  if (TheListing.fd < 0 && errno == EPERM) TheListing.fd = OpenFile(path, O_RDONLY | O_DIRECTORY);
+#else
   TheListing.fd = OpenFile(path, O_RDONLY | O_DIRECTORY);
+#endif
   TheListing.used = TheListing.next = 0;
   return TheListing.fd >= 0 ? 0 : errno;
 }

@@ -2,6 +2,7 @@
 // file with its arguments.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <map>
 #include <string>
@@ -37,8 +38,10 @@ Files ReadFiles(const std::string& directory) {
   return files;
 }
 
-ChildResult RunInterpreter(const std::string& directory, const std::vector<std::string>& words) {
+ChildResult RunInterpreter(const std::string& directory, const std::vector<std::string>& words,
+                           int uid = -1) {
   ChildOptions options;
+  options.uid = uid;
   options.directory = directory;
   options.arguments = {QORCMD_PATH};
   options.arguments.insert(options.arguments.end(), words.begin(), words.end());
@@ -140,6 +143,27 @@ TEST(Interpreter, RenameWorksAsOnDos) {
     EXPECT_TRUE(result.ExitedWith(test.status)) << result.wait_status;
     EXPECT_EQ(result.output, test.output);
     EXPECT_EQ(ReadFiles(work.path), test.after);
+  }
+}
+
+// In a directory that the user may change but does not own, the listing may not leave the
+// directory's access time alone, and still lists it.
+TEST(Interpreter, RenameWorksInADirectoryOfAnotherOwner) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to run as a user of its own";
+  const int user = 61000 + int(getpid() % 1000);
+  for (bool taken : {false, true}) {
+    SCOPED_TRACE(taken ? "the new name taken in another spelling" : "the new name free");
+    TempDir work;
+    ASSERT_EQ(chmod(work.path.c_str(), 0777), 0);
+    Files before = {{"QorPly.dat", "program"}};
+    if (taken) before["QORPLY.EXE"] = "kept";
+    MakeFiles(work.path, before);
+    ChildResult result =
+        RunInterpreter(work.path, {"/C", "RENAME", "qorply.dat", "qorply.exe"}, user);
+    EXPECT_TRUE(result.ExitedWith(taken ? 1 : 0)) << result.wait_status;
+    EXPECT_EQ(result.output, taken ? "Duplicate file name - qorply.exe\r\n" : "");
+    Files after = taken ? before : Files{{"qorply.exe", "program"}};
+    EXPECT_EQ(ReadFiles(work.path), after);
   }
 }
 

@@ -10,9 +10,9 @@
 
 namespace {
 
-// Only regular files count, after following symbolic links.
-bool Counts(const char* path) {
-  return System->IsRegularFile(path);
+// Only regular files count, after following symbolic links; `listed`: the entry just listed.
+bool Counts(const char* path, bool listed) {
+  return listed ? System->IsListedRegularFile(path) : System->IsRegularFile(path);
 }
 
 // Writes the directory followed by `name` to `path`. Where `path` is the directory's own buffer,
@@ -62,7 +62,7 @@ int FindIgnoringCase(const char* directory, const Lookup& lookup, char* found, s
     // be found there.
     for (int i = 0; i < lookup.count; ++i) {
       if (!BuildPath(path, capacity, directory, directory_length, lookup.names[i]) ||
-          !Counts(path)) {
+          !Counts(path, false)) {
         continue;
       }
       return i;
@@ -74,7 +74,7 @@ int FindIgnoringCase(const char* directory, const Lookup& lookup, char* found, s
       if (!NamesEqualIgnoringCase(entry, lookup.names[i])) continue;
       if (!IsBetterMatch(entry, have[i] ? best[i] : nullptr, lookup.names[i])) continue;
       if (strlen(entry) >= kNameCapacity) continue;
-      if (!BuildPath(path, capacity, directory, directory_length, entry) || !Counts(path)) {
+      if (!BuildPath(path, capacity, directory, directory_length, entry) || !Counts(path, true)) {
         continue;
       }
       strcpy(best[i], entry);

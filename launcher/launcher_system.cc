@@ -3,6 +3,10 @@
 
 LauncherSystem* System = nullptr;
 
+bool LauncherSystem::IsListedRegularFile(const char* path) {
+  return IsRegularFile(path);
+}
+
 long LauncherSystem::ReadProgramStart(const char* path, char* buffer, size_t capacity, bool* own) {
   *own = IsOwnProgram(path);
   return *own ? -1 : ReadStart(path, buffer, capacity);

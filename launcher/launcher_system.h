@@ -23,6 +23,9 @@ struct LauncherSystem {
 
   // Whether the path names a regular file, after following symbolic links.
   virtual bool IsRegularFile(const char* path) = 0;
+  // IsRegularFile of the entry that NextDirectoryEntry gave last, at `path`: where the listing
+  // tells the entry's type, the file need not be looked at.
+  virtual bool IsListedRegularFile(const char* path);
   // Whether the path names a regular file that this process may execute.
   virtual bool IsExecutableFile(const char* path) = 0;
   // Whether the path names anything at all, a dangling symbolic link included.

@@ -38,8 +38,9 @@ int OpenFile(const char* path, int flags) {
 struct Listing {
   int fd = -1;
   alignas(8) char buffer[2048];
-  long used = 0;  // bytes of entries in buffer
-  long next = 0;  // offset of the next entry
+  long used = 0;                         // bytes of entries in buffer
+  long next = 0;                         // offset of the next entry
+  unsigned char last_type = DT_UNKNOWN;  // the type of the entry given last, as listed
 };
 Listing TheListing;
 
@@ -72,7 +73,12 @@ const char* NextListed() {
   uint16_t length;
   memcpy(&length, entry + 16, sizeof length);
   l.next += length;
+  l.last_type = static_cast<unsigned char>(entry[18]);
   return entry + 19;
+}
+
+unsigned char LastListedType() {
+  return TheListing.last_type;
 }
 
 void CloseListing() {
@@ -96,6 +102,10 @@ const char* NextListed() {
 void CloseListing() {
   if (TheListing != nullptr) closedir(TheListing);
   TheListing = nullptr;
+}
+
+unsigned char LastListedType() {
+  return DT_UNKNOWN;
 }
 #endif
 
@@ -159,6 +169,18 @@ struct PosixSystem final : LauncherSystem {
   bool IsRegularFile(const char* path) override {
     struct stat status;
     return stat(path, &status) == 0 && S_ISREG(status.st_mode);
+  }
+
+  bool IsListedRegularFile(const char* path) override {
+    switch (LastListedType()) {
+      case DT_REG:
+        return true;
+      case DT_LNK:      // followed
+      case DT_UNKNOWN:  // not every file system tells
+        return IsRegularFile(path);
+      default:
+        return false;
+    }
   }
 
   bool IsExecutableFile(const char* path) override {

@@ -28,11 +28,26 @@ TEST(PosixLauncherSystem, OnlyRegularFilesCountAfterFollowingLinks) {
     bool regular;
   };
   LauncherSystem* system = PosixLauncherSystem();
-  for (Case test : {Case{"file", true}, Case{"link to file", true}, Case{"directory", false},
-                    Case{"link to directory", false}, Case{"dangling link", false},
-                    Case{"fifo", false}, Case{"missing", false}}) {
+  const Case cases[] = {{"file", true},           {"link to file", true},
+                        {"directory", false},     {"link to directory", false},
+                        {"dangling link", false}, {"fifo", false},
+                        {"missing", false}};
+  for (Case test : cases) {
     EXPECT_EQ(system->IsRegularFile((d + test.name).c_str()), test.regular) << test.name;
   }
+  // The same, told by the listing where it can.
+  ASSERT_EQ(system->OpenDirectory(d.c_str()), 0);
+  int listed = 0;
+  while (const char* name = system->NextDirectoryEntry()) {
+    std::string entry = name;
+    auto test = std::find_if(std::begin(cases), std::end(cases),
+                             [&](const Case& c) { return entry == c.name; });
+    if (test == std::end(cases)) continue;  // . and ..
+    EXPECT_EQ(system->IsListedRegularFile((d + entry).c_str()), test->regular) << entry;
+    ++listed;
+  }
+  system->CloseDirectory();
+  EXPECT_EQ(listed, 6);
 }
 
 TEST(PosixLauncherSystem, ListsEveryNameOfADirectory) {

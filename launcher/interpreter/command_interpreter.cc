@@ -75,7 +75,7 @@ void FindRenameNames(const char* old_name, const char* new_name, RenameNames* na
     if (strlen(entry) >= kNameCapacity) continue;
     if (NamesEqualIgnoringCase(entry, old_name) &&
         IsBetterMatch(entry, names->found ? names->source : nullptr, old_name) &&
-        System->IsRegularFile(entry)) {
+        System->IsListedRegularFile(entry)) {
       strcpy(names->source, entry);
       names->found = true;
     }

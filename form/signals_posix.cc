@@ -1,10 +1,14 @@
 // The form's signals on POSIX. The signals that end or stop the run are held back everywhere but
 // in the one place that waits (ppoll), so none can land between a look at the flags and a wait
-// and be missed. Every other signal whose default action ends the process gets a handler that
-// gives the terminal back first.
+// and be missed. Every other signal whose default action ends the process gives the terminal back
+// first: a fault's signal through a handler, a signal from outside through the wait, which
+// watches for it on a descriptor (signalfd) while it stays held back.
 #include "form/signals_posix.h"
 
 #include <signal.h>
+#ifdef __linux__
+#include <sys/signalfd.h>
+#endif
 #include <time.h>
 #include <unistd.h>
 
@@ -87,29 +91,76 @@ void OnFatalSignal(int signal_number) {
 }
 
 void Install(int signal_number, void (*handler)(int), int flags) {
-  // Cleared once: some sixty signals are installed before the first screen.
-  static struct sigaction action = [] {
-    struct sigaction cleared;
-    std::memset(&cleared, 0, sizeof cleared);
-    sigemptyset(&cleared.sa_mask);
-    return cleared;
-  }();
+  struct sigaction action;
+  std::memset(&action, 0, sizeof action);
+  sigemptyset(&action.sa_mask);
   action.sa_handler = handler;
   action.sa_flags = flags;  // no SA_RESTART: a blocked read returns, so the flag is seen at once
   sigaction(signal_number, &action, nullptr);
 }
 
-// Every other signal whose default action ends the process: the terminal is given back first.
-constexpr int kFatalSignals[] = {
-    SIGSEGV,   SIGBUS,  SIGFPE,  SIGILL,  SIGABRT,   SIGTRAP, SIGSYS,
-    SIGXCPU,   SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGIO,
+// The other signals whose default action ends the process, in two kinds. Those that a fault of
+// the program raises (or abort) must be caught where they land: a handler gives the terminal back
+// and raises the signal again.
+constexpr int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
+
+// Those that only come from outside (the real-time signals among them) are held back for good
+// where the system reads signals through a descriptor: the wait watches it and, when one has
+// come, gives the terminal back and lets it in, to end the process by its default action. Some
+// forty handlers are then never installed.
+void AddOutsideSignals(sigset_t* set) {
+  for (int s : {SIGXCPU, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGIO}) sigaddset(set, s);
 #ifdef SIGPWR
-    SIGPWR,
+  sigaddset(set, SIGPWR);
 #endif
 #ifdef SIGSTKFLT
-    SIGSTKFLT,
+  sigaddset(set, SIGSTKFLT);
 #endif
-};
+  // Those real-time signals that the C library keeps for itself lie below SIGRTMIN and are left
+  // alone; SIGRTMAX is the deadline's.
+  for (int s = SIGRTMIN; s < DeadlineSignal(); ++s) sigaddset(set, s);
+}
+
+sigset_t OutsideSignals;
+int OutsideSignalFd = -1;  // -1: the outside signals have handlers of their own
+
+int WatchOutsideSignals() {
+#ifdef __linux__
+  return signalfd(-1, &OutsideSignals, SFD_CLOEXEC | SFD_NONBLOCK);
+#else
+  return -1;
+#endif
+}
+
+// One of the outside signals came: the terminal is given back and the signal let in, which ends
+// the process.
+[[gnu::cold]] void EndByOutsideSignal() {
+  GiveBack();
+  sigprocmask(SIG_UNBLOCK, &OutsideSignals, nullptr);
+  // Still here: the signal was taken back before it was let in. Its note is read away and the
+  // run goes on, the signals held back again.
+#ifdef __linux__
+  struct signalfd_siginfo info;
+  while (read(OutsideSignalFd, &info, sizeof info) > 0) {
+  }
+#endif
+  sigprocmask(SIG_BLOCK, &OutsideSignals, nullptr);
+}
+
+// ppoll on the descriptor (none when fd is -1) and on the outside signals' descriptor, with the
+// held signals let in; ppoll's result for the descriptor.
+QOR_KEY_PATH int WaitWithSignalsIn(int fd, short events, const struct timespec* limit) {
+  struct pollfd wait_for[2] = {{fd, events, 0}, {OutsideSignalFd, POLLIN, 0}};
+  int ready = ppoll(wait_for, 2, limit, &WaitMask);
+  if (ready > 0 && wait_for[1].revents != 0) {
+    EndByOutsideSignal();
+    if (--ready == 0) {
+      errno = EINTR;
+      return -1;
+    }
+  }
+  return ready;
+}
 
 }  // namespace
 
@@ -120,7 +171,20 @@ void InstallSignalHandlers(void (*give_back_terminal)()) {
     sigaddset(&HeldSignals, s);
   }
   sigaddset(&HeldSignals, DeadlineSignal());
-  sigprocmask(SIG_BLOCK, &HeldSignals, &WaitMask);
+  sigemptyset(&OutsideSignals);
+  AddOutsideSignals(&OutsideSignals);
+  sigset_t blocked = HeldSignals;
+  AddOutsideSignals(&blocked);
+  sigprocmask(SIG_BLOCK, &blocked, &WaitMask);
+  OutsideSignalFd = WatchOutsideSignals();
+  if (OutsideSignalFd >= 0) {
+    AddOutsideSignals(&WaitMask);  // they stay held back in the wait too
+  } else {
+    sigprocmask(SIG_UNBLOCK, &OutsideSignals, nullptr);
+    for (int s = 1; s < NSIG; ++s) {
+      if (sigismember(&OutsideSignals, s) == 1) Install(s, OnFatalSignal, SA_RESETHAND);
+    }
+  }
   for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGCONT, SIGTSTP, SIGWINCH}) {
     sigdelset(&WaitMask, s);
   }
@@ -129,10 +193,7 @@ void InstallSignalHandlers(void (*give_back_terminal)()) {
   Install(SIGCONT, OnContinue, 0);
   Install(SIGTSTP, OnStop, 0);
   Install(SIGWINCH, OnResize, 0);
-  for (int s : kFatalSignals) Install(s, OnFatalSignal, SA_RESETHAND);
-  // The real-time signals end a process by default too; those the C library keeps for itself
-  // cannot be caught and are left alone.
-  for (int s = SIGRTMIN; s < DeadlineSignal(); ++s) Install(s, OnFatalSignal, SA_RESETHAND);
+  for (int s : kFaultSignals) Install(s, OnFatalSignal, SA_RESETHAND);
   struct sigaction deadline = {};
   sigemptyset(&deadline.sa_mask);
   deadline.sa_sigaction = OnDeadline;
@@ -162,9 +223,8 @@ QOR_KEY_PATH int64_t MonotonicNanoseconds() {
 }
 
 QOR_KEY_PATH int WaitFor(int fd, short events, int timeout_ms) {
-  struct pollfd wait_for = {fd, events, 0};
   struct timespec limit = {timeout_ms / 1000, (timeout_ms % 1000) * 1'000'000L};
-  return ppoll(&wait_for, 1, timeout_ms < 0 ? nullptr : &limit, &WaitMask);
+  return WaitWithSignalsIn(fd, events, timeout_ms < 0 ? nullptr : &limit);
 }
 
 QOR_KEY_PATH int WaitForInput(int fd, int64_t deadline) {
@@ -182,8 +242,7 @@ QOR_KEY_PATH int WaitForInput(int fd, int64_t deadline) {
     int64_t left = deadline - MonotonicNanoseconds();
     return left <= 0 ? 0 : WaitFor(fd, POLLIN, int((left + 999'999) / 1'000'000));
   }
-  struct pollfd wait_for = {fd, POLLIN, 0};
-  int ready = ppoll(&wait_for, 1, nullptr, &WaitMask);
+  int ready = WaitWithSignalsIn(fd, POLLIN, nullptr);
   if (ready < 0 && errno == EINTR && DeadlineFired) {
     DeadlineFired = 0;
     ArmedDeadline = 0;
@@ -195,9 +254,7 @@ QOR_KEY_PATH int WaitForInput(int fd, int64_t deadline) {
 
 int PauseWithSignalsIn(int fd, int64_t nanoseconds) {
   struct timespec pause = {time_t(nanoseconds / 1'000'000'000), long(nanoseconds % 1'000'000'000)};
-  struct pollfd wait_for = {fd, POLLIN, 0};
-  nfds_t watched = fd >= 0 ? 1 : 0;
-  return ppoll(watched ? &wait_for : nullptr, watched, &pause, &WaitMask);
+  return WaitWithSignalsIn(fd, POLLIN, &pause);
 }
 
 QOR_KEY_PATH bool EndRequested() {

@@ -69,12 +69,27 @@ TEST(FirstScreen, IsOneWriteAfterFewCalls) {
     std::string described;
     std::vector<std::string> calls = CallsBeforeFirstWait(c.arguments, &described);
     ASSERT_FALSE(calls.empty()) << described;
+    // The dialogue's descriptor: the form's own /dev/tty, or standard output for a door.
+    std::string link = "1";
+    for (const std::string& line : calls) {
+      size_t result = line.rfind(" = ");
+      if (Begins(line, "openat") && line.find("\"/dev/tty\"") != std::string::npos &&
+          result != std::string::npos) {
+        link = line.substr(result + 3);
+      }
+    }
     std::vector<std::string> writes;
     int descriptor_looks = 0, timers = 0;
     for (const std::string& line : calls) {
-      if (Begins(line, "write") || Begins(line, "writev")) writes.push_back(line);
-      bool descriptor_look = Begins(line, "poll") || line.find("F_GETFD") != std::string::npos;
-      if (descriptor_look) ++descriptor_looks;
+      if (Begins(line, "write") || Begins(line, "writev")) {
+        if (line.compare(line.find('(') + 1, link.size() + 1, link + ",") == 0) {
+          writes.push_back(line);
+        }
+      }
+      bool standard_look = line.rfind("poll([{fd=0, ", 0) == 0 ||
+                           (Begins(line, "fcntl") && line.find("F_GETFD") != std::string::npos &&
+                            line[6] <= '2' && line[7] == ',');
+      if (standard_look) ++descriptor_looks;
       if (Begins(line, "timer_create")) ++timers;
     }
     ASSERT_EQ(writes.size(), 1u) << "writes before the first wait:\n"

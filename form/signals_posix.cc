@@ -122,7 +122,19 @@ void AddOutsideSignals(sigset_t* set) {
 }
 
 sigset_t OutsideSignals;
-int OutsideSignalFd = -1;  // -1: the outside signals have handlers of their own
+int OutsideSignalFd = -1;
+
+// *to = a and b.
+void JoinSignals(sigset_t* to, const sigset_t& a, const sigset_t& b) {
+#ifdef __linux__
+  sigorset(to, &a, &b);
+#else
+  *to = a;
+  for (int s = 1; s < NSIG; ++s) {
+    if (sigismember(&b, s) == 1) sigaddset(to, s);
+  }
+#endif
+}  // -1: the outside signals have handlers of their own
 
 int WatchOutsideSignals() {
 #ifdef __linux__
@@ -173,12 +185,12 @@ void InstallSignalHandlers(void (*give_back_terminal)()) {
   sigaddset(&HeldSignals, DeadlineSignal());
   sigemptyset(&OutsideSignals);
   AddOutsideSignals(&OutsideSignals);
-  sigset_t blocked = HeldSignals;
-  AddOutsideSignals(&blocked);
+  sigset_t blocked;
+  JoinSignals(&blocked, HeldSignals, OutsideSignals);
   sigprocmask(SIG_BLOCK, &blocked, &WaitMask);
   OutsideSignalFd = WatchOutsideSignals();
   if (OutsideSignalFd >= 0) {
-    AddOutsideSignals(&WaitMask);  // they stay held back in the wait too
+    JoinSignals(&WaitMask, WaitMask, OutsideSignals);  // they stay held back in the wait too
   } else {
     sigprocmask(SIG_UNBLOCK, &OutsideSignals, nullptr);
     for (int s = 1; s < NSIG; ++s) {

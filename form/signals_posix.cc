@@ -187,7 +187,14 @@ void InstallSignalHandlers(void (*give_back_terminal)()) {
   AddOutsideSignals(&OutsideSignals);
   sigset_t blocked;
   JoinSignals(&blocked, HeldSignals, OutsideSignals);
+  // A file-size limit becomes a short write (a full disk, 101), and a closed standard output
+  // makes the report's write fail quietly instead of killing the run: the two signals stay held
+  // back for good, in the wait too, and the writes fail with EFBIG and EPIPE.
+  sigaddset(&blocked, SIGXFSZ);
+  sigaddset(&blocked, SIGPIPE);
   sigprocmask(SIG_BLOCK, &blocked, &WaitMask);
+  sigaddset(&WaitMask, SIGXFSZ);
+  sigaddset(&WaitMask, SIGPIPE);
   OutsideSignalFd = WatchOutsideSignals();
   if (OutsideSignalFd >= 0) {
     JoinSignals(&WaitMask, WaitMask, OutsideSignals);  // they stay held back in the wait too
@@ -211,10 +218,6 @@ void InstallSignalHandlers(void (*give_back_terminal)()) {
   deadline.sa_sigaction = OnDeadline;
   deadline.sa_flags = SA_SIGINFO;
   sigaction(DeadlineSignal(), &deadline, nullptr);
-  // A file-size limit becomes a short write (a full disk, 101), and a closed standard output
-  // makes the report's write fail quietly instead of killing the run.
-  signal(SIGXFSZ, SIG_IGN);
-  signal(SIGPIPE, SIG_IGN);
 }
 
 bool CreateDeadlineTimer() {

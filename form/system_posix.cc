@@ -385,9 +385,10 @@ void __freeres();
 
 void GiveBackExceptionPool() {
 #if defined(__GLIBCXX__) && defined(__GLIBC__)
-  // Kept without padding for the moment, the heap gives back all of the pool's pages as it is
-  // freed, the page past it (touched when the pool was made) among them.
-  mallopt(M_TOP_PAD, 0);
+  // Kept with little padding for the moment (room for the screen's buffers, so that the heap
+  // need not grow again for them), the heap gives back the pool's pages as it is freed, the page
+  // past it (touched when the pool was made) among them.
+  mallopt(M_TOP_PAD, 16 * 1024);
   __gnu_cxx::__freeres();
   mallopt(M_TOP_PAD, 128 * 1024);  // the C library's default (mallopt(3))
 #elif defined(__GLIBCXX__)

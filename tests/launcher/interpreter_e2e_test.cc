@@ -39,11 +39,11 @@ Files ReadFiles(const std::string& directory) {
 }
 
 ChildResult RunInterpreter(const std::string& directory, const std::vector<std::string>& words,
-                           int uid = -1) {
+                           int uid = -1, const std::string& program = QORCMD_PATH) {
   ChildOptions options;
   options.uid = uid;
   options.directory = directory;
-  options.arguments = {QORCMD_PATH};
+  options.arguments = {program};
   options.arguments.insert(options.arguments.end(), words.begin(), words.end());
   options.environment = {"PATH=/usr/bin:/bin"};
   options.timeout_ms = 10000;
@@ -151,6 +151,12 @@ TEST(Interpreter, RenameWorksAsOnDos) {
 TEST(Interpreter, RenameWorksInADirectoryOfAnotherOwner) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to run as a user of its own";
   const int user = 61000 + int(getpid() % 1000);
+  // qorcmd runs from a copy that the user may reach: the build tree may lie in a directory of
+  // root's alone.
+  TempDir bin;
+  ASSERT_EQ(chmod(bin.path.c_str(), 0755), 0);
+  const std::string program = bin.path + "/qorcmd";
+  WriteFile(program, ReadFile(QORCMD_PATH), 0755);
   for (bool taken : {false, true}) {
     SCOPED_TRACE(taken ? "the new name taken in another spelling" : "the new name free");
     TempDir work;
@@ -159,7 +165,7 @@ TEST(Interpreter, RenameWorksInADirectoryOfAnotherOwner) {
     if (taken) before["QORPLY.EXE"] = "kept";
     MakeFiles(work.path, before);
     ChildResult result =
-        RunInterpreter(work.path, {"/C", "RENAME", "qorply.dat", "qorply.exe"}, user);
+        RunInterpreter(work.path, {"/C", "RENAME", "qorply.dat", "qorply.exe"}, user, program);
     EXPECT_TRUE(result.ExitedWith(taken ? 1 : 0)) << result.wait_status;
     EXPECT_EQ(result.output, taken ? "Duplicate file name - qorply.exe\r\n" : "");
     Files after = taken ? before : Files{{"qorply.exe", "program"}};

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "figures.h"
+#include "key_pages.h"
 #include "pty_child.h"
 #include "round_order.h"
 
@@ -122,6 +123,54 @@ void MeasureEcho(const Settings& settings, Report* report) {
   }
   AddRows(report, "echo, back to back", "us", candidates, back_to_back);
   AddRows(report, "echo, 10 ms apart", "us", candidates, spaced);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Pages touched per echoed key
+
+// The pages each of kKeys echoed keys touches, from the moment the program waits for it until
+// it waits again; false when the program could not be started or read.
+bool PagesPerKey(const Candidate& candidate, std::vector<double>* pages,
+                 std::vector<TouchedMapping>* last_key) {
+  constexpr int kKeys = 10;
+  PtyChild child;
+  bool ok = StartOnPty(candidate.argv, &child) &&
+            ReadUntil(&child, candidate.ready, 0, kStartTimeoutMs);
+  for (int k = 0; ok && k < 3; ++k) ok = TimeOneEcho(&child, 'x') >= 0;
+  for (int key = 0; ok && key < kKeys; ++key) {
+    ReadFor(&child, 5);
+    ok = WaitUntilAsleep(child.pid(), 1000) && ForgetTouchedPages(child.pid()) &&
+         TimeOneEcho(&child, char('a' + key)) >= 0 && WaitUntilAsleep(child.pid(), 1000) &&
+         TouchedPages(child.pid(), last_key);
+    if (ok) pages->push_back(TotalPages(*last_key));
+  }
+  StopChild(&child);
+  return ok;
+}
+
+void MeasureKeyPages(const Settings& settings, Report* report) {
+  std::vector<Candidate> candidates = {
+      {"C raw echo, static musl (floor)", {FloorPath(settings, "floor_echo", "musl", report)}, "> "},
+      {"C raw echo, static glibc", {FloorPath(settings, "floor_echo", "glibc", report)}, "> "},
+      {"C echo waiting in ppoll, static musl",
+       {FloorPath(settings, "floor_echo_ppoll", "musl", report)},
+       "> "},
+      {"C echo waiting in ppoll, static glibc",
+       {FloorPath(settings, "floor_echo_ppoll", "glibc", report)},
+       "> "},
+  };
+  for (const Candidate& c : QorappCandidates(settings)) candidates.push_back(c);
+  std::vector<std::vector<double>> samples(candidates.size());
+  for (size_t i = 0; i < candidates.size(); ++i) {
+    std::vector<TouchedMapping> last_key;
+    if (!PagesPerKey(candidates[i], &samples[i], &last_key)) {
+      report->notes.push_back(candidates[i].name + ": pages per key could not be counted");
+    } else if (i + 1 == candidates.size()) {
+      report->notes.push_back("pages of qorapp's last counted key: " +
+                              DescribeTouchedPages(last_key));
+    }
+  }
+  AddRows(report, "pages touched per key", "pages", candidates, samples);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -402,6 +451,7 @@ void JudgeEcho(Report* report) {
 
 void MeasureEchoFigures(const Settings& settings, Report* report) {
   MeasureEcho(settings, report);
+  MeasureKeyPages(settings, report);
   JudgeEcho(report);
 }
 
@@ -412,6 +462,7 @@ void MeasureFormFigures(const Settings& settings, Report* report) {
   MeasureCreditsCpu(settings, report);
   MeasureInstructions(settings, report);
   MeasureSystemCalls(settings, report);
+  MeasureKeyPages(settings, report);
 
   JudgeEcho(report);
   const Row* calls = FindRow(*report, "system calls per key", "qorapp");

@@ -95,8 +95,9 @@ void ResetLineBuffer() {
 // Characters to type in for the user on the next line entered, as if they were keys.
 std::string_view TypedIn;
 
-// Reads keys until Enter, echoing in the current colour (asterisks when masked).
-QOR_KEY_PATH void EnterLine(bool masked) {
+// Reads keys until Enter, echoing in the current colour (asterisks when masked). Not inlined: its
+// loop runs for every key and stays with the rest of the key path, not in each of its callers.
+[[gnu::noinline]] QOR_KEY_PATH void EnterLine(bool masked) {
   Length = 0;
   Extent = LineBuffer.recall_extent;
   Masked = masked;

@@ -29,9 +29,12 @@ constexpr int kMaxSide = 255;
 constexpr size_t kMaxDiscard = 1 << 20;
 
 DoorOptions Options;
-int InputFd = -1;
-int OutputFd = -1;
-int TerminalFd = -1;
+// Set by OpenLink. Not given -1 here: a descriptor that starts at -1 would sit in initialised
+// data, a page of its own that every key would touch, where these stay with the rest of the
+// key's state.
+int InputFd;
+int OutputFd;
+int TerminalFd;
 bool Telnet = false;
 TelnetState TelnetLink;
 std::string Pending;  // data that came while the link was opened
@@ -109,6 +112,7 @@ int OpenSocket(int fd) {
 
 int OpenLink(const DoorOptions& options) {
   Options = options;
+  InputFd = OutputFd = TerminalFd = -1;
   Telnet = false;
   Pending.clear();
   switch (options.link) {

@@ -38,8 +38,11 @@ constexpr char kEnterSequence[] = "\x1b[?7l";
 constexpr char kLeaveSequence[] = "\x1b[0m\x1b[?7h";
 
 // Shared with the signal handlers, hence plain and volatile.
-int TerminalFd = -1;  // the link's terminal, whose settings are set and restored; -1 for none
-int OutputFd = -1;    // where the dialogue goes
+// The two descriptors are set when the link opens, and read only after it (the handlers look at
+// HaveLink and HaveSavedSettings first): not given -1 here, so that they stay beside the rest of
+// a key's state instead of on a page of initialised data of their own.
+int TerminalFd;  // the link's terminal, whose settings are set and restored; -1 for none
+int OutputFd;    // where the dialogue goes
 struct termios SavedSettings;
 volatile sig_atomic_t HaveSavedSettings = 0;
 volatile sig_atomic_t HaveLink = 0;
@@ -192,6 +195,7 @@ struct PosixSystem final : FormSystem {
   bool input_at_end = false;
 
   int OpenTerminal() override {
+    TerminalFd = OutputFd = -1;
     int error = OpenLink(options);
     if (error != 0) return error;
     int fd = LinkTerminalFd();
@@ -236,7 +240,7 @@ struct PosixSystem final : FormSystem {
   // The report shows on the terminal when standard output is that terminal.
   bool ReportShowsOnTerminal() {
     struct stat out, terminal;
-    if (TerminalFd < 0 || fstat(STDOUT_FILENO, &out) != 0 || fstat(TerminalFd, &terminal) != 0) {
+    if (!HaveSavedSettings || fstat(STDOUT_FILENO, &out) != 0 || fstat(TerminalFd, &terminal) != 0) {
       return false;
     }
     return S_ISCHR(out.st_mode) && out.st_rdev == terminal.st_rdev;

@@ -134,8 +134,8 @@ bool PagesPerKey(const Candidate& candidate, std::vector<double>* pages,
                  std::vector<TouchedMapping>* last_key) {
   constexpr int kKeys = 10;
   PtyChild child;
-  bool ok = StartOnPty(candidate.argv, &child) &&
-            ReadUntil(&child, candidate.ready, 0, kStartTimeoutMs);
+  bool ok =
+      StartOnPty(candidate.argv, &child) && ReadUntil(&child, candidate.ready, 0, kStartTimeoutMs);
   for (int k = 0; ok && k < 3; ++k) ok = TimeOneEcho(&child, 'x') >= 0;
   for (int key = 0; ok && key < kKeys; ++key) {
     ReadFor(&child, 5);
@@ -150,7 +150,9 @@ bool PagesPerKey(const Candidate& candidate, std::vector<double>* pages,
 
 void MeasureKeyPages(const Settings& settings, Report* report) {
   std::vector<Candidate> candidates = {
-      {"C raw echo, static musl (floor)", {FloorPath(settings, "floor_echo", "musl", report)}, "> "},
+      {"C raw echo, static musl (floor)",
+       {FloorPath(settings, "floor_echo", "musl", report)},
+       "> "},
       {"C raw echo, static glibc", {FloorPath(settings, "floor_echo", "glibc", report)}, "> "},
       {"C echo waiting in ppoll, static musl",
        {FloorPath(settings, "floor_echo_ppoll", "musl", report)},

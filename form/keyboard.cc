@@ -23,6 +23,25 @@ constexpr int kTimedOut = -1;
 // of stack they began in; a longer paste comes in several reads.
 constexpr int kReadCapacity = 256;
 
+// Several bytes of one read (a paste, an escape sequence, a UTF-8 character): away from the key
+// path, which a typed key, one byte, takes.
+[[gnu::noinline]] void QueueBytes(const uint8_t* bytes, int count) {
+  InputQueue.insert(InputQueue.end(), bytes, bytes + count);
+}
+
+// Appends the bytes of a read to the queue, noting where the read begins unless it goes on with
+// the one before. Out of line: the vectors' code to grow would otherwise sit in the middle of the
+// read's loop and spread an echoed key over more pages of code.
+[[gnu::noinline]] QOR_KEY_PATH void QueueRead(const uint8_t* bytes, int count, bool starts_read) {
+  if (starts_read) InputReadStarts.push_back(InputQueue.size());
+  // A typed key is one byte: kept without a call to copy it.
+  if (count == 1) {
+    InputQueue.push_back(bytes[0]);
+  } else {
+    QueueBytes(bytes, count);
+  }
+}
+
 // Reads from the terminal into the queue; false when nothing came within the timeout. Before a
 // read that may wait, everything drawn since the last wait goes to the terminal.
 QOR_KEY_PATH bool FillInputQueue(int timeout_ms) {
@@ -59,13 +78,7 @@ QOR_KEY_PATH bool FillInputQueue(int timeout_ms) {
     for (int i = 0; i < count && TypedAheadLeft > 0; ++i, --TypedAheadLeft) {
       if (bytes[i] == '\n') bytes[i] = '\r';
     }
-    if (!goes_on) InputReadStarts.push_back(InputQueue.size());
-    // A typed key is one byte: kept without a call to copy it.
-    if (count == 1) {
-      InputQueue.push_back(bytes[0]);
-    } else {
-      InputQueue.insert(InputQueue.end(), bytes, bytes + count);
-    }
+    QueueRead(bytes, count, !goes_on);
     for (int i = 0; i < count; ++i) {
       if (bytes[i] == kCtrlBreakByte) EndOnBreak();
     }

@@ -181,13 +181,20 @@ QOR_KEY_PATH bool LinkHasPendingInput() {
   return !Pending.empty();
 }
 
+namespace {
+
+// Input that came while the link was opened, taken once: away from the key path.
+[[gnu::noinline]] ssize_t TakePending(uint8_t* bytes, size_t capacity) {
+  size_t count = std::min(capacity, Pending.size());
+  std::copy_n(Pending.begin(), count, bytes);
+  Pending.erase(0, count);
+  return ssize_t(count);
+}
+
+}  // namespace
+
 QOR_KEY_PATH ssize_t ReadLink(uint8_t* bytes, size_t capacity) {
-  if (!Pending.empty()) {
-    size_t count = std::min(capacity, Pending.size());
-    std::copy_n(Pending.begin(), count, bytes);
-    Pending.erase(0, count);
-    return ssize_t(count);
-  }
+  if (!Pending.empty()) return TakePending(bytes, capacity);
   ssize_t count = read(InputFd, bytes, capacity);
   if (count <= 0 || !Telnet) return count;
   size_t kept = TelnetFilterInput(TelnetLink, bytes, size_t(count));

@@ -26,6 +26,17 @@ namespace {
 
 constexpr size_t kOutputReserve = 2048;
 
+// A byte and a few bytes for the terminal. Out of line, with the key path: the library's code
+// that grows a string would otherwise be copied into each place that sends a byte, and an echoed
+// key would run through more pages of code.
+[[gnu::noinline]] QOR_KEY_PATH void Send(char byte) {
+  ConsoleScreen.output += byte;
+}
+
+[[gnu::noinline]] QOR_KEY_PATH void Send(std::string_view bytes) {
+  ConsoleScreen.output += bytes;
+}
+
 // PC colour order to ANSI colour order (blue and red, cyan and brown trade places).
 constexpr int kAnsiIndex[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
@@ -129,15 +140,15 @@ bool IsBright(int ink) {
 QOR_KEY_PATH void SendGlyph(uint8_t code) {
   Screen& s = ConsoleScreen;
   if (code >= 32 && code < 127) {
-    s.output += char(code);  // printable ASCII is its own byte on every wire
+    Send(char(code));  // printable ASCII is its own byte on every wire
   } else if (!s.cp437) {
-    s.output += GlyphUtf8(code);
+    Send(GlyphUtf8(code));
   } else if (code == 0) {
-    s.output += ' ';
+    Send(' ');
   } else if (code < 32 || code == 127) {
-    s.output += '?';
+    Send('?');
   } else {
-    s.output += char(code);
+    Send(char(code));
   }
 }
 
@@ -160,7 +171,7 @@ void ScrollUp() {
   } else {
     ++s.cursor_row;
   }
-  s.output += '\n';
+  Send('\n');
 }
 
 }  // namespace
@@ -226,12 +237,12 @@ QOR_KEY_PATH void ScreenWrite(uint8_t code) {
   Screen& s = ConsoleScreen;
   switch (code) {
     case 7:
-      s.output += '\a';
+      Send('\a');
       return;
     case 8:
       if (s.cursor_column > 1) {
         --s.cursor_column;
-        s.output += '\b';
+        Send('\b');
       }
       return;
     case 10:
@@ -239,7 +250,7 @@ QOR_KEY_PATH void ScreenWrite(uint8_t code) {
       return;
     case 13:
       s.cursor_column = 1;
-      s.output += '\r';
+      Send('\r');
       return;
   }
   if (s.terminal_ink != s.ink) SendInk(s.ink);
@@ -249,7 +260,7 @@ QOR_KEY_PATH void ScreenWrite(uint8_t code) {
     ++s.cursor_column;
   } else {
     s.cursor_column = 1;
-    s.output += '\r';
+    Send('\r');
     LineFeed();
   }
 }

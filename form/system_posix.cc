@@ -240,7 +240,8 @@ struct PosixSystem final : FormSystem {
   // The report shows on the terminal when standard output is that terminal.
   bool ReportShowsOnTerminal() {
     struct stat out, terminal;
-    if (!HaveSavedSettings || fstat(STDOUT_FILENO, &out) != 0 || fstat(TerminalFd, &terminal) != 0) {
+    if (!HaveSavedSettings || fstat(STDOUT_FILENO, &out) != 0 ||
+        fstat(TerminalFd, &terminal) != 0) {
       return false;
     }
     return S_ISCHR(out.st_mode) && out.st_rdev == terminal.st_rdev;

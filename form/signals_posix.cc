@@ -220,7 +220,8 @@ void InstallSignalHandlers(void (*give_back_terminal)()) {
   sigaction(DeadlineSignal(), &deadline, nullptr);
 }
 
-bool CreateDeadlineTimer() {
+// With the key path: every wait with a deadline asks, though only the first makes the timer.
+QOR_KEY_PATH bool CreateDeadlineTimer() {
   if (!DeadlineTimerTried) {
     DeadlineTimerTried = true;
     struct sigevent event = {};

@@ -69,8 +69,11 @@ constexpr int kRestoreWaitMs = 1000;
 // Writes to the terminal without blocking for longer than kRestoreWaitMs at a time.
 // Async-signal-safe.
 void WriteWithinWait(int fd, const char* bytes, size_t count) {
+  // The form's own terminal is non-blocking already; a descriptor shared with the parent is made
+  // so for the moment.
   int flags = fcntl(fd, F_GETFL);
-  fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+  bool toggle = flags >= 0 && (flags & O_NONBLOCK) == 0;
+  if (toggle) fcntl(fd, F_SETFL, flags | O_NONBLOCK);
   while (count > 0) {
     ssize_t written = write(fd, bytes, count);
     if (written > 0) {
@@ -86,7 +89,7 @@ void WriteWithinWait(int fd, const char* bytes, size_t count) {
     }
     break;
   }
-  fcntl(fd, F_SETFL, flags);
+  if (toggle) fcntl(fd, F_SETFL, flags);
 }
 
 // The two halves of giving the terminal back; async-signal-safe, used by the handlers too.

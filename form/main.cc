@@ -7,7 +7,6 @@
 #include "form/system_posix.h"
 
 int main(int argc, char** argv) {
-  GiveBackExceptionPool();
   OpenClosedStandardDescriptors();
   const CommandLine command_line = ReadCommandLine(argc, argv);
   if (command_line.outcome != CommandLineOutcome::kRunForm) {

@@ -9,9 +9,6 @@
 #include "form/system_posix.h"
 
 #include <fcntl.h>
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -382,26 +379,6 @@ void OpenClosedStandardDescriptors() {
       close(null);
     }
   }
-}
-
-#if defined(__GLIBCXX__)
-// libstdc++'s own way to give its emergency pool back (valgrind calls it at exit).
-namespace __gnu_cxx {
-void __freeres();
-}
-#endif
-
-void GiveBackExceptionPool() {
-#if defined(__GLIBCXX__) && defined(__GLIBC__)
-  // Kept with little padding for the moment (room for the screen's buffers, so that the heap
-  // need not grow again for them), the heap gives back the pool's pages as it is freed, the page
-  // past it (touched when the pool was made) among them.
-  mallopt(M_TOP_PAD, 16 * 1024);
-  __gnu_cxx::__freeres();
-  mallopt(M_TOP_PAD, 128 * 1024);  // the C library's default (mallopt(3))
-#elif defined(__GLIBCXX__)
-  __gnu_cxx::__freeres();
-#endif
 }
 
 FormSystem* PosixFormSystem(const DoorOptions& options) {

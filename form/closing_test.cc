@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -345,6 +346,28 @@ TEST(ShowCredits, AnotherKeyDuringAPauseIsKeptAndThePauseGoesOnToItsDeadline) {
   }
   EXPECT_EQ(fake.sleep_deadlines, expected);
   EXPECT_EQ(ScreenRowTrimmed(3), kCreditLine);
+}
+
+// A caller who floods during the credits, when no key is taken: the queue holds 64 KiB of it and
+// no more, and a Ctrl-Break at the end of the flood still ends the run at once.
+TEST(ShowCredits, AFloodDuringAPauseIsHeldUpToTheQueuesSizeAndACtrlBreakAfterItStillEndsTheRun) {
+  FakeFormSystem fake;
+  size_t most_held = 0;
+  fake.on_sleep = [&] {
+    most_held = std::max(most_held, InputQueue.size());
+    if (fake.sleep_deadlines.size() == 3) {
+      for (int read = 0; read < 4096; ++read) fake.TypeAhead(std::string(256, 'a'));  // 1 MiB
+      fake.TypeAhead("\x1c");
+    }
+  };
+  RunResult result = RunOnFake(fake, [] {
+    PrepareConsole();
+    ShowCredits();
+  });
+  EXPECT_EQ(result.status, 255);
+  EXPECT_TRUE(fake.input_discarded);
+  EXPECT_TRUE(fake.input.empty()) << "the flood was not all read";
+  EXPECT_EQ(most_held, 64u * 1024);
 }
 
 // Each frame goes to the terminal in one write, just before its pause.

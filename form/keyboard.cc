@@ -23,6 +23,11 @@ constexpr int kTimedOut = -1;
 // of stack they began in; a longer paste comes in several reads.
 constexpr int kReadCapacity = 256;
 
+// The most bytes the queue holds, as a keyboard buffer has a size. What comes while it is full (a
+// caller who floods while no key is taken, as in the credits) is looked at for a Ctrl-Break and
+// dropped, so that no caller can make the form hold more of their input than this.
+constexpr size_t kHeldInputLimit = 64 * 1024;
+
 // Several bytes of one read (a paste, an escape sequence, a UTF-8 character): away from the key
 // path, which a typed key, one byte, takes.
 [[gnu::noinline]] void QueueBytes(const uint8_t* bytes, int count) {
@@ -78,7 +83,7 @@ QOR_KEY_PATH bool FillInputQueue(int timeout_ms) {
     for (int i = 0; i < count && TypedAheadLeft > 0; ++i, --TypedAheadLeft) {
       if (bytes[i] == '\n') bytes[i] = '\r';
     }
-    QueueRead(bytes, count, !goes_on);
+    if (InputQueue.size() < kHeldInputLimit) QueueRead(bytes, count, !goes_on);
     for (int i = 0; i < count; ++i) {
       if (bytes[i] == kCtrlBreakByte) EndOnBreak();
     }

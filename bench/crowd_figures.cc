@@ -3,10 +3,10 @@
 // of the static-glibc floor, and the echo of ten of them with the crowd waiting around them
 // against the same ten alone.
 #include <cstdio>
-#include <fstream>
 #include <string>
 
 #include "figures.h"
+#include "key_pages.h"
 #include "pty_child.h"
 #include "round_order.h"
 
@@ -36,20 +36,6 @@ bool StartWaiting(const std::string& program, int count, std::vector<PtyChild>* 
 void StopAll(std::vector<PtyChild>* children) {
   for (PtyChild& child : *children) StopChild(&child);
   children->clear();
-}
-
-// The proportional set size of a process in kB (smaps_rollup), or -1.
-double ProportionalKilobytes(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/smaps_rollup");
-  std::string word;
-  while (in >> word) {
-    if (word == "Pss:") {
-      double kilobytes = -1;
-      in >> kilobytes;
-      return kilobytes;
-    }
-  }
-  return -1;
 }
 
 void MeasureMemory(const Settings& settings, Report* report) {

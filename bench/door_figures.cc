@@ -13,7 +13,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -141,20 +140,6 @@ void StopSessions(std::vector<Session>* sessions) {
     }
   }
   sessions->clear();
-}
-
-// The proportional set size of a process in kB (smaps_rollup), or -1.
-double ProportionalKilobytes(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/smaps_rollup");
-  std::string word;
-  while (in >> word) {
-    if (word == "Pss:") {
-      double kilobytes = -1;
-      in >> kilobytes;
-      return kilobytes;
-    }
-  }
-  return -1;
 }
 
 // One key to the session until it comes back, in microseconds (or -1); then an untimed

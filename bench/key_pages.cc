@@ -90,3 +90,16 @@ std::string DescribeTouchedPages(const std::vector<TouchedMapping>& mappings) {
   }
   return text;
 }
+
+double ProportionalKilobytes(pid_t pid) {
+  std::ifstream in(ProcPath(pid, "smaps_rollup"));
+  std::string word;
+  while (in >> word) {
+    if (word == "Pss:") {
+      double kilobytes = -1;
+      in >> kilobytes;
+      return kilobytes;
+    }
+  }
+  return -1;
+}

@@ -1,6 +1,6 @@
-// The pages a program touches for one key: the accessed marks of its pages cleared
-// (/proc/PID/clear_refs), the key echoed, then the pages marked Referenced in /proc/PID/smaps
-// counted, once the program waits again.
+// What the kernel tells of a program's memory. The pages it touches for one key: the accessed
+// marks of its pages cleared (/proc/PID/clear_refs), the key echoed, then the pages marked
+// Referenced in /proc/PID/smaps counted, once the program waits again. Its proportional set size.
 #pragma once
 
 #include <sys/types.h>
@@ -26,3 +26,7 @@ bool TouchedPages(pid_t pid, std::vector<TouchedMapping>* mappings);
 int TotalPages(const std::vector<TouchedMapping>& mappings);
 // "name pages, ..." for a note, shortest names: a path as its last part.
 std::string DescribeTouchedPages(const std::vector<TouchedMapping>& mappings);
+
+// The proportional set size of the process in kB (smaps_rollup): shared pages divided among the
+// processes that map them; -1 when it cannot be read.
+double ProportionalKilobytes(pid_t pid);

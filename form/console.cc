@@ -30,11 +30,6 @@ void SendScreenOutput() {
   SendOutputWithoutWatch();
 }
 
-void SendBeforePause() {
-  SendOutputWithoutWatch();
-  PeekPendingInput();
-}
-
 void PauseUntil(int64_t nanoseconds) {
   SendOutputWithoutWatch();
   while (System->SleepUntil(nanoseconds)) PeekPendingInput();

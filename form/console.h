@@ -37,8 +37,7 @@ void WriteQuestionLine(const ShadedLabel& label, std::string_view suffix);
 // Hands everything the console operations have drawn since the last wait to the terminal in one
 // write, just before a read of keys (the read itself then sees a Ctrl-Break).
 void SendScreenOutput();
-// The same before a pause, or before the run ends; then looks for a Ctrl-Break typed meanwhile.
-void SendBeforePause();
+// The same before the run ends; then looks for a Ctrl-Break typed meanwhile.
 void SendBeforeEnd();
 // Hands the output over and pauses until a point of the system's clock. A key typed during the
 // pause wakes it and is taken (a Ctrl-Break ends the run at once); the pause then goes on to the

@@ -123,10 +123,11 @@ TEST(ConsoleOutput, OneWritePerWait) {
             fake.terminal_output.find("\x1b[91m") + 5);
 }
 
-// Before a pause and before the end there is no read to see a Ctrl-Break: the hand-over looks at
-// the input typed meanwhile. Keys other than Ctrl-Break stay for the reader.
+// A pause and the end are no read of keys to see a Ctrl-Break: the pause watches the input and
+// the hand-over before the end looks at it. Keys other than Ctrl-Break stay for the reader.
 TEST(ConsoleOutput, ACtrlBreakTypedMeanwhileIsSeenWhereOutputIsHandedOverBeforeAPauseOrTheEnd) {
-  for (void (*hand_over)() : {SendBeforePause, SendBeforeEnd}) {
+  void (*pause_now)() = [] { PauseUntil(System->NowNanoseconds()); };
+  for (void (*hand_over)() : {pause_now, SendBeforeEnd}) {
     FakeFormSystem fake;
     fake.TypeAhead(
         "ab\x1c"
@@ -151,7 +152,7 @@ TEST(ConsoleOutput, ACtrlBreakTypedMeanwhileIsSeenWhereOutputIsHandedOverBeforeA
   RunResult result = RunOnFake(fake, [&] {
     PrepareConsole();
     WriteText("Hello");
-    SendBeforePause();
+    PauseUntil(System->NowNanoseconds());
     EXPECT_EQ(fake.write_sizes.size(), 1u);
     EXPECT_EQ(ReadKey(), 'a');
     EXPECT_EQ(ReadKey(), 'b');
@@ -178,10 +179,10 @@ TEST(ConsoleOutput, ATerminalThatIsGoneEndsWith255AndNoReport) {
   RunResult result = RunOnFake(fake, [&] {
     PrepareConsole();
     WriteText("visible");
-    SendBeforePause();
+    SendBeforeEnd();
     fake.terminal_gone = true;
     WriteText("lost");
-    SendBeforePause();
+    SendBeforeEnd();
     ADD_FAILURE() << "the failed write went unnoticed";
   });
   EXPECT_EQ(result.status, 255);
@@ -194,7 +195,7 @@ TEST(ConsoleOutput, ASignalSeenAtAHandOverEndsWith255) {
     PrepareConsole();
     fake.interrupted = true;
     WriteText("text");
-    SendBeforePause();
+    SendBeforeEnd();
     ADD_FAILURE() << "the signal went unnoticed";
   });
   EXPECT_EQ(result.status, 255);

@@ -436,7 +436,7 @@ TEST(LineEntryEcho, EachKeyReadAloneIsOneReadAndOneWriteOfItsGlyph) {
     SetColour(DarkGray);
     WriteText(kPrompt);
     SetColour(LightRed);
-    SendBeforePause();
+    SendBeforeEnd();
     writes_before = fake.write_sizes.size();
     output_before = fake.terminal_output.size();
     ReadAnswer(60);

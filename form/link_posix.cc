@@ -17,6 +17,7 @@
 #include <cerrno>
 
 #include "form/key_path.h"
+#include "form/signals_posix.h"
 #include "form/telnet.h"
 
 namespace {
@@ -35,6 +36,7 @@ DoorOptions Options;
 int InputFd;
 int OutputFd;
 int TerminalFd;
+bool InputBlocks = false;  // a read of InputFd waits for input (its own, blocking descriptor)
 bool Telnet = false;
 TelnetState TelnetLink;
 std::string Pending;  // data that came while the link was opened
@@ -113,6 +115,7 @@ int OpenSocket(int fd) {
 int OpenLink(const DoorOptions& options) {
   Options = options;
   InputFd = OutputFd = TerminalFd = -1;
+  InputBlocks = false;
   Telnet = false;
   Pending.clear();
   switch (options.link) {
@@ -138,6 +141,28 @@ int OpenLink(const DoorOptions& options) {
 
 QOR_KEY_PATH int LinkInputFd() {
   return InputFd;
+}
+
+int OpenOwnLinkInput(int* source) {
+  // The form's terminal is open non-blocking for its writes; its input gets a description of its
+  // own that blocks.
+  *source = TerminalFd >= 0 && Options.link == LinkKind::kTerminal
+                ? open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC)
+                : InputFd;
+  if (*source < 0) return -1;
+  int own = fcntl(*source, F_DUPFD_CLOEXEC, 0);
+  if (own < 0 && *source != InputFd) close(*source);
+  return own;
+}
+
+void UseOwnLinkInput(int own) {
+  InputFd = own;
+  int flags = fcntl(own, F_GETFL);
+  InputBlocks = flags >= 0 && (flags & O_NONBLOCK) == 0;
+}
+
+QOR_KEY_PATH bool LinkInputBlocks() {
+  return InputBlocks;
 }
 
 int LinkOutputFd() {
@@ -193,9 +218,9 @@ namespace {
 
 }  // namespace
 
-QOR_KEY_PATH ssize_t ReadLink(uint8_t* bytes, size_t capacity) {
+QOR_KEY_PATH ssize_t ReadLink(uint8_t* bytes, size_t capacity, bool watch_deadline) {
   if (!Pending.empty()) return TakePending(bytes, capacity);
-  ssize_t count = read(InputFd, bytes, capacity);
+  ssize_t count = ReadAsTheWait(InputFd, bytes, capacity, watch_deadline);
   if (count <= 0 || !Telnet) return count;
   size_t kept = TelnetFilterInput(TelnetLink, bytes, size_t(count));
   SendTelnetReplies();

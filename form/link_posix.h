@@ -17,6 +17,13 @@ int OpenLink(const DoorOptions& options);
 
 // The descriptor that is waited on and read, and the one written (also from signal handlers).
 int LinkInputFd();
+// A descriptor of the input's own, a duplicate that nothing else uses (for the form's terminal, of
+// a description that blocks), and in *source what it duplicates; -1 when none can be made. From
+// UseOwnLinkInput on, the input is read through it.
+int OpenOwnLinkInput(int* source);
+void UseOwnLinkInput(int own);
+// Whether a read of the input waits until input comes (the descriptor is not non-blocking).
+bool LinkInputBlocks();
 int LinkOutputFd();
 // The terminal whose settings the form sets and restores, or -1 when the link is none.
 int LinkTerminalFd();
@@ -30,10 +37,11 @@ bool LinkIsLocalTerminal();
 
 // Input that arrived while the link was opened and has not been read yet: read it without a wait.
 bool LinkHasPendingInput();
-// Reads as read(2) does (a byte count, 0 at the end of input, -1 with errno), telnet commands
-// taken out and answered; kLinkOnlyCommands when nothing but commands came.
+// Reads as ReadAsTheWait does (a byte count, 0 at the end of input, -1 with errno, EINTR when a
+// signal came), telnet commands taken out and answered; kLinkOnlyCommands when nothing but
+// commands came.
 inline constexpr ssize_t kLinkOnlyCommands = -2;
-ssize_t ReadLink(uint8_t* bytes, size_t capacity);
+ssize_t ReadLink(uint8_t* bytes, size_t capacity, bool watch_deadline);
 
 // The bytes as they go on the wire (0xFF doubled on telnet); *scratch may hold them.
 std::string_view LinkWireBytes(std::string_view bytes, std::string* scratch);

@@ -1,10 +1,14 @@
-// The form's signals on POSIX. The signals that end or stop the run are held back everywhere but
-// in the one place that waits (ppoll), so none can land between a look at the flags and a wait
-// and be missed. Every other signal whose default action ends the process gives the terminal back
-// first: a fault's signal through a handler, a signal from outside through the wait, which
-// watches for it on a descriptor (signalfd) while it stays held back.
+// The form's signals on POSIX, in two stages. Until the first key is in, the signals that end or
+// stop the run are held back everywhere but in the one place that waits (ppoll), so none can land
+// between a look at the flags and a wait and be missed; a signal from outside that would end the
+// process is watched for on a descriptor (signalfd) in that wait, which spares the start a handler
+// for each. From then on every such signal has a handler and is let in everywhere, and a handler
+// that comes in the moment before a wait points the input's own descriptor at /dev/null, so that
+// the wait returns at once: the read of a key can then be the wait itself. A signal of a fault
+// gives the terminal back through its handler in both stages.
 #include "form/signals_posix.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #ifdef __linux__
 #include <sys/signalfd.h>
@@ -25,11 +29,22 @@ void (*GiveBackTerminal)() = nullptr;
 volatile sig_atomic_t EndRequestedFlag = 0;
 volatile sig_atomic_t ContinuedFlag = 0;
 volatile sig_atomic_t ResizedFlag = 0;
+volatile sig_atomic_t DeadlineFired = 0;
 
-// The signals that end or stop the run, held back outside the wait; and the mask of the wait,
-// which lets them in.
+// The signals that end or stop the run, held back outside the wait in the first stage; and the
+// mask of that stage's wait, which lets them in.
 sigset_t HeldSignals;
 sigset_t WaitMask;
+
+// The second stage (LetHandlersWakeTheWait). WakeFd is the input's own descriptor, which a
+// handler points at NullFd while InWait is set, and the wait points back at WakeSource. Not
+// given -1 here, so that they stay beside the rest of a key's state in zeroed data.
+bool HandlersEverywhere = false;
+int WakeFd;
+int WakeSource;
+int NullFd;
+volatile sig_atomic_t InWait = 0;  // from the last look at the flags to the end of the wait
+volatile sig_atomic_t Woken = 0;   // WakeFd points at NullFd
 
 void GiveBack() {
   int saved_errno = errno;
@@ -37,26 +52,63 @@ void GiveBack() {
   errno = saved_errno;
 }
 
+// From a handler: a wait past its last look at the flags must not block. Its descriptor is
+// pointed at /dev/null, ready at once. A read or poll that was under way has been interrupted by
+// this signal anyway, and one that has finished keeps what it read.
+void WakeTheWait() {
+  if (!HandlersEverywhere || !InWait || Woken) return;
+  int saved_errno = errno;
+  Woken = 1;
+  dup2(NullFd, WakeFd);
+  errno = saved_errno;
+}
+
+// The wait's side of it, around the one system call that waits. OpenWaitWindow is false when a
+// signal has come already, and the wait must not start; CloseWaitWindow is true when a handler
+// woke the wait, whose result then tells of /dev/null and counts as interrupted.
+QOR_KEY_PATH bool OpenWaitWindow(bool watch_deadline) {
+  InWait = 1;
+  if (EndRequestedFlag || ContinuedFlag || ResizedFlag || (watch_deadline && DeadlineFired)) {
+    InWait = 0;
+    return false;
+  }
+  return true;
+}
+
+[[gnu::cold]] void PointWakeFdBack() {
+  int saved_errno = errno;
+  dup2(WakeSource, WakeFd);
+  Woken = 0;
+  errno = saved_errno;
+}
+
+QOR_KEY_PATH bool CloseWaitWindow() {
+  InWait = 0;
+  if (!Woken) return false;
+  PointWakeFdBack();
+  return true;
+}
+
 // The deadline of a wait for input is kept on a timer that signals when it expires (the last
-// real-time signal, held back and let in with the others), not given to every ppoll: a wait for
-// a key that lasts until the idle limit then arms no timer of its own per key. The timer is moved
-// only to an earlier deadline; when it fires before the wait's own deadline (keys having moved
-// that later), it is armed again for the rest.
+// real-time signal, handled with the others), not given to every wait: a wait for a key that
+// lasts until the idle limit then arms no timer of its own per key. The timer is moved only to
+// an earlier deadline; when it fires before the wait's own deadline (keys having moved that
+// later), it is armed again for the rest.
 timer_t DeadlineTimer;
 bool DeadlineTimerTried = false;  // created at the first wait with a deadline, not before
 bool DeadlineTimerMade = false;
 int64_t ArmedDeadline = 0;  // the timer's expiry on the monotonic clock, 0 when disarmed
-volatile sig_atomic_t DeadlineFired = 0;
 
 int DeadlineSignal() {
   return SIGRTMAX;
 }
 
 // The deadline timer's signal; the same signal sent from outside ends the run as every other
-// real-time signal does (taken by its default action at the next wait, where it is let in).
+// real-time signal does (in the first stage at the next wait, where it is let in).
 void OnDeadline(int signal_number, siginfo_t* info, void*) {
   if (info != nullptr && info->si_code == SI_TIMER) {
     DeadlineFired = 1;
+    WakeTheWait();
     return;
   }
   GiveBack();
@@ -66,14 +118,17 @@ void OnDeadline(int signal_number, siginfo_t* info, void*) {
 
 void OnEndSignal(int) {
   EndRequestedFlag = 1;
+  WakeTheWait();
 }
 
 void OnContinue(int) {
   ContinuedFlag = 1;
+  WakeTheWait();
 }
 
 void OnResize(int) {
   ResizedFlag = 1;
+  WakeTheWait();
 }
 
 // A stop from outside: give the terminal back in its own state while stopped.
@@ -90,13 +145,16 @@ void OnFatalSignal(int signal_number) {
   raise(signal_number);
 }
 
-void Install(int signal_number, void (*handler)(int), int flags) {
-  struct sigaction action;
+// The previous action: an outside signal that was ignored when the form started stays ignored.
+struct sigaction Install(int signal_number, void (*handler)(int), int flags) {
+  struct sigaction action, before;
   std::memset(&action, 0, sizeof action);
+  std::memset(&before, 0, sizeof before);
   sigemptyset(&action.sa_mask);
   action.sa_handler = handler;
   action.sa_flags = flags;  // no SA_RESTART: a blocked read returns, so the flag is seen at once
-  sigaction(signal_number, &action, nullptr);
+  sigaction(signal_number, &action, &before);
+  return before;
 }
 
 // The other signals whose default action ends the process, in two kinds. Those that a fault of
@@ -104,10 +162,10 @@ void Install(int signal_number, void (*handler)(int), int flags) {
 // and raises the signal again.
 constexpr int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
 
-// Those that only come from outside (the real-time signals among them) are held back for good
-// where the system reads signals through a descriptor: the wait watches it and, when one has
-// come, gives the terminal back and lets it in, to end the process by its default action. Some
-// forty handlers are then never installed.
+// Those that only come from outside (the real-time signals among them). In the first stage they
+// are held back where the system reads signals through a descriptor: the wait watches it and,
+// when one has come, gives the terminal back and lets it in, to end the process by its default
+// action. Some forty handlers are then not installed before the first screen.
 void AddOutsideSignals(sigset_t* set) {
   for (int s : {SIGXCPU, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGIO}) sigaddset(set, s);
 #ifdef SIGPWR
@@ -122,7 +180,7 @@ void AddOutsideSignals(sigset_t* set) {
 }
 
 sigset_t OutsideSignals;
-int OutsideSignalFd = -1;
+int OutsideSignalFd = -1;  // -1: the outside signals have handlers of their own
 
 // *to = a and b.
 void JoinSignals(sigset_t* to, const sigset_t& a, const sigset_t& b) {
@@ -134,7 +192,7 @@ void JoinSignals(sigset_t* to, const sigset_t& a, const sigset_t& b) {
     if (sigismember(&b, s) == 1) sigaddset(to, s);
   }
 #endif
-}  // -1: the outside signals have handlers of their own
+}
 
 int WatchOutsideSignals() {
 #ifdef __linux__
@@ -144,13 +202,25 @@ int WatchOutsideSignals() {
 #endif
 }
 
+// A handler for each outside signal, which gives the terminal back and ends the process at once;
+// one that was ignored is left ignored.
+void InstallOutsideHandlers() {
+  for (int s = 1; s < NSIG; ++s) {
+    if (sigismember(&OutsideSignals, s) != 1) continue;
+    struct sigaction before = Install(s, OnFatalSignal, SA_RESETHAND);
+    if (!(before.sa_flags & SA_SIGINFO) && before.sa_handler == SIG_IGN) {
+      sigaction(s, &before, nullptr);
+    }
+  }
+}
+
 // One of the outside signals came: the terminal is given back and the signal let in, which ends
 // the process.
 [[gnu::cold]] void EndByOutsideSignal() {
   GiveBack();
   sigprocmask(SIG_UNBLOCK, &OutsideSignals, nullptr);
-  // Still here: the signal was taken back before it was let in. Its note is read away and the
-  // run goes on, the signals held back again.
+  // Still here: the signal was taken back before it was let in, or it is ignored. Its note is
+  // read away and the run goes on, the signals held back again.
 #ifdef __linux__
   struct signalfd_siginfo info;
   while (read(OutsideSignalFd, &info, sizeof info) > 0) {
@@ -159,9 +229,9 @@ int WatchOutsideSignals() {
   sigprocmask(SIG_BLOCK, &OutsideSignals, nullptr);
 }
 
-// ppoll on the descriptor (none when fd is -1) and on the outside signals' descriptor, with the
-// held signals let in; ppoll's result for the descriptor.
-QOR_KEY_PATH int WaitWithSignalsIn(int fd, short events, const struct timespec* limit) {
+// The first stage's wait: ppoll on the descriptor (none when fd is -1) and on the outside
+// signals' descriptor, with the held signals let in; ppoll's result for the descriptor.
+QOR_KEY_PATH int WaitInFirstStage(int fd, short events, const struct timespec* limit) {
   struct pollfd wait_for[2] = {{fd, events, 0}, {OutsideSignalFd, POLLIN, 0}};
   int ready = ppoll(wait_for, 2, limit, &WaitMask);
   if (ready > 0 && wait_for[1].revents != 0) {
@@ -170,6 +240,40 @@ QOR_KEY_PATH int WaitWithSignalsIn(int fd, short events, const struct timespec* 
       errno = EINTR;
       return -1;
     }
+  }
+  return ready;
+}
+
+// A wait of the second stage that no handler can wake, as it is not on the input's own
+// descriptor (output that waits for the terminal, a pause without input): the signals are held
+// back for the look at the flags and let in by ppoll, as in the first stage. A wait for output
+// looks only for the end, which is all its caller takes.
+int WaitWithSignalsHeld(int fd, short events, const struct timespec* limit) {
+  sigset_t before;
+  sigprocmask(SIG_BLOCK, &HeldSignals, &before);
+  bool came = EndRequestedFlag || (events == POLLIN && (ContinuedFlag || ResizedFlag));
+  struct pollfd wait_for = {fd, events, 0};
+  int ready = came ? -1 : ppoll(&wait_for, 1, limit, &before);
+  int error = came ? EINTR : errno;
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+  errno = error;
+  return ready;
+}
+
+// The one wait for a descriptor: ppoll's result (-1 with EINTR when a signal came).
+QOR_KEY_PATH int WaitWithSignalsIn(int fd, short events, const struct timespec* limit,
+                                   bool watch_deadline) {
+  if (!HandlersEverywhere) return WaitInFirstStage(fd, events, limit);
+  if (fd < 0 || fd != WakeFd || events != POLLIN) return WaitWithSignalsHeld(fd, events, limit);
+  if (!OpenWaitWindow(watch_deadline)) {
+    errno = EINTR;
+    return -1;
+  }
+  struct pollfd wait_for = {fd, events, 0};
+  int ready = ppoll(&wait_for, 1, limit, nullptr);
+  if (CloseWaitWindow()) {
+    errno = EINTR;
+    return -1;
   }
   return ready;
 }
@@ -199,10 +303,8 @@ void InstallSignalHandlers(void (*give_back_terminal)()) {
   if (OutsideSignalFd >= 0) {
     JoinSignals(&WaitMask, WaitMask, OutsideSignals);  // they stay held back in the wait too
   } else {
+    InstallOutsideHandlers();
     sigprocmask(SIG_UNBLOCK, &OutsideSignals, nullptr);
-    for (int s = 1; s < NSIG; ++s) {
-      if (sigismember(&OutsideSignals, s) == 1) Install(s, OnFatalSignal, SA_RESETHAND);
-    }
   }
   for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGCONT, SIGTSTP, SIGWINCH}) {
     sigdelset(&WaitMask, s);
@@ -218,6 +320,41 @@ void InstallSignalHandlers(void (*give_back_terminal)()) {
   deadline.sa_sigaction = OnDeadline;
   deadline.sa_flags = SA_SIGINFO;
   sigaction(DeadlineSignal(), &deadline, nullptr);
+}
+
+bool LetHandlersWakeTheWait(int wake_fd, int wake_source) {
+  NullFd = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  if (NullFd < 0) return false;
+  WakeFd = wake_fd;
+  WakeSource = wake_source;
+  // Each handler is in place before its signal is let in: one that came meanwhile is taken by it.
+  if (OutsideSignalFd >= 0) InstallOutsideHandlers();
+  HandlersEverywhere = true;
+  sigset_t let_in;
+  JoinSignals(&let_in, HeldSignals, OutsideSignals);
+  sigprocmask(SIG_UNBLOCK, &let_in, nullptr);
+  if (OutsideSignalFd >= 0) {
+    close(OutsideSignalFd);
+    OutsideSignalFd = -1;
+  }
+  return true;
+}
+
+QOR_KEY_PATH bool HandlersWakeTheWait() {
+  return HandlersEverywhere;
+}
+
+QOR_KEY_PATH ssize_t ReadAsTheWait(int fd, void* bytes, size_t capacity, bool watch_deadline) {
+  if (!OpenWaitWindow(watch_deadline)) {
+    errno = EINTR;
+    return -1;
+  }
+  ssize_t count = read(fd, bytes, capacity);
+  if (CloseWaitWindow() && count <= 0) {
+    errno = EINTR;
+    return -1;
+  }
+  return count;
 }
 
 // With the key path: every wait with a deadline asks, though only the first makes the timer.
@@ -240,10 +377,10 @@ QOR_KEY_PATH int64_t MonotonicNanoseconds() {
 
 QOR_KEY_PATH int WaitFor(int fd, short events, int timeout_ms) {
   struct timespec limit = {timeout_ms / 1000, (timeout_ms % 1000) * 1'000'000L};
-  return WaitWithSignalsIn(fd, events, timeout_ms < 0 ? nullptr : &limit);
+  return WaitWithSignalsIn(fd, events, timeout_ms < 0 ? nullptr : &limit, false);
 }
 
-QOR_KEY_PATH int WaitForInput(int fd, int64_t deadline) {
+QOR_KEY_PATH bool ArmDeadline(int64_t deadline) {
   if (DeadlineFired) {
     DeadlineFired = 0;
     ArmedDeadline = 0;
@@ -253,24 +390,30 @@ QOR_KEY_PATH int WaitForInput(int fd, int64_t deadline) {
     at.it_value = {time_t(deadline / 1'000'000'000), long(deadline % 1'000'000'000)};
     ArmedDeadline = timer_settime(DeadlineTimer, TIMER_ABSTIME, &at, nullptr) == 0 ? deadline : 0;
   }
-  if (ArmedDeadline == 0) {
+  return ArmedDeadline != 0;
+}
+
+bool DeadlinePassed(int64_t deadline) {
+  if (!DeadlineFired) return false;
+  DeadlineFired = 0;
+  ArmedDeadline = 0;
+  return MonotonicNanoseconds() >= deadline;
+}
+
+QOR_KEY_PATH int WaitForInput(int fd, int64_t deadline) {
+  if (!ArmDeadline(deadline)) {
     // The timer could not be set: the wait carries its own timeout.
     int64_t left = deadline - MonotonicNanoseconds();
     return left <= 0 ? 0 : WaitFor(fd, POLLIN, int((left + 999'999) / 1'000'000));
   }
-  int ready = WaitWithSignalsIn(fd, POLLIN, nullptr);
-  if (ready < 0 && errno == EINTR && DeadlineFired) {
-    DeadlineFired = 0;
-    ArmedDeadline = 0;
-    if (MonotonicNanoseconds() >= deadline) return 0;
-    errno = EINTR;
-  }
+  int ready = WaitWithSignalsIn(fd, POLLIN, nullptr, true);
+  if (ready < 0 && errno == EINTR && DeadlinePassed(deadline)) return 0;
   return ready;
 }
 
 int PauseWithSignalsIn(int fd, int64_t nanoseconds) {
   struct timespec pause = {time_t(nanoseconds / 1'000'000'000), long(nanoseconds % 1'000'000'000)};
-  return WaitWithSignalsIn(fd, POLLIN, &pause);
+  return WaitWithSignalsIn(fd, POLLIN, &pause, false);
 }
 
 QOR_KEY_PATH bool EndRequested() {

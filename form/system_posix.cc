@@ -193,6 +193,8 @@ struct PosixSystem final : FormSystem {
   // A look at pending input found the end of a pipe or a connection: a pause no longer watches
   // the input, which would wake it at once.
   bool input_at_end = false;
+  bool key_taken = false;     // the first key is in
+  bool stage_tried = false;   // the second stage of the signals was set up, or tried
 
   int OpenTerminal() override {
     TerminalFd = OutputFd = -1;
@@ -281,22 +283,36 @@ struct PosixSystem final : FormSystem {
         return kInputResumed;
       }
       if (TakeResized()) return kInputResumed;
-      // Every read comes after the wait, even with input waiting, so that a signal held back
-      // meanwhile is let in before the next key is taken.
+      bool read_waits = false;
       if (!LinkHasPendingInput()) {
-        int ready = deadline == 0 || !CreateDeadlineTimer()
-                        ? WaitFor(LinkInputFd(), POLLIN, timeout_ms)
-                        : WaitForInput(LinkInputFd(), deadline);
-        if (ready < 0) {
-          if (errno == EINTR) continue;
-          return kInputEnded;
+        if (key_taken && !stage_tried) BeginReadWaits();
+        // Once a handler can wake it, the read is itself the wait for a key: a key and its echo
+        // are then a read and a write. Otherwise every read comes after the one wait, even with
+        // input waiting, so that a signal held back meanwhile is let in before the key is taken.
+        read_waits = timeout_ms != 0 && HandlersWakeTheWait() && LinkInputBlocks() &&
+                     (deadline == 0 || (CreateDeadlineTimer() && ArmDeadline(deadline)));
+        if (!read_waits) {
+          int ready = deadline == 0 || !CreateDeadlineTimer()
+                          ? WaitFor(LinkInputFd(), POLLIN, timeout_ms)
+                          : WaitForInput(LinkInputFd(), deadline);
+          if (ready < 0) {
+            if (errno == EINTR) continue;
+            return kInputEnded;
+          }
+          if (ready == 0) return kInputTimedOut;
         }
-        if (ready == 0) return kInputTimedOut;
       }
-      ssize_t count = ReadLink(bytes, size_t(capacity));
-      if (count > 0) return int(count);
+      ssize_t count = ReadLink(bytes, size_t(capacity), read_waits && deadline != 0);
+      if (count > 0) {
+        key_taken = true;
+        return int(count);
+      }
       if (count == kLinkOnlyCommands) continue;
-      if (count < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+      if (count < 0 && errno == EINTR) {
+        if (read_waits && deadline != 0 && DeadlinePassed(deadline)) return kInputTimedOut;
+        continue;
+      }
+      if (count < 0 && errno == EAGAIN) continue;
       // A look for Ctrl-Break that finds the end of a pipe or a connection sees nothing new:
       // the keys that came before the end are still to be taken, and the next wait ends the run.
       if (timeout_ms == 0 && LinkTerminalFd() < 0) {
@@ -307,6 +323,22 @@ struct PosixSystem final : FormSystem {
       // connection broke.
       return kInputEnded;
     }
+  }
+
+  // The second stage of the signals, set up at the wait after the first key rather than before
+  // the first screen: some forty handlers and the input's own descriptor. When it cannot be set
+  // up, the first stage goes on.
+  [[gnu::cold]] void BeginReadWaits() {
+    stage_tried = true;
+    int source = -1;
+    int own = OpenOwnLinkInput(&source);
+    if (own < 0) return;
+    if (!LetHandlersWakeTheWait(own, source)) {
+      close(own);
+      if (source != LinkInputFd()) close(source);
+      return;
+    }
+    UseOwnLinkInput(own);
   }
 
   void DiscardTerminalInput() override { DiscardLinkInput(); }

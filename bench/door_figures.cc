@@ -1,7 +1,8 @@
 // Many door sessions at once, each a form on a loopback telnet socket as a board starts it: the
 // memory each session takes (its proportional set size) and the echo of a key in ten of them,
 // at 10, 100 and 500 sessions, against the C floors that echo on a socket: the plain one (read,
-// write) as a reference, and the one that waits in ppoll as the form does, the target's floor.
+// write), the target's floor, and the one that waits in ppoll, as the form does before its first
+// key, for reference.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -275,8 +276,8 @@ void MeasureDoorFigures(const Settings& settings, Report* report) {
        kFloorReady,
        false},
       // What holding the ending signals back outside one ppoll wait costs a key, as the form
-      // does: ppoll, read, write.
-      {"C socket echo waiting in ppoll, static glibc (floor)",
+      // does until its first key is in: ppoll, read, write.
+      {"C socket echo waiting in ppoll, static glibc",
        {FloorPath(settings, "floor_socket_echo_ppoll", "glibc", report), "{fd}"},
        kFloorReady,
        false},
@@ -339,8 +340,8 @@ void MeasureDoorFigures(const Settings& settings, Report* report) {
   std::vector<Candidate> memory = {{programs[0].name, {}, ""}, {programs[form].name, {}, ""}};
   AddRows(report, std::string(kPssFigure) + ", " + std::to_string(counts.back()) + " sessions",
           "kB", memory, {pss[0].back(), pss[form].back()});
-  JudgeRatio(report, EchoFigure(counts.front()) + kFairFloorSuffix, programs[form].name,
-             "at most 1.05 times the ppoll floor", 1.05);
+  JudgeRatio(report, EchoFigure(counts.front()), programs[form].name,
+             "at most 1.05 times the plain floor", 1.05);
   const std::string most = "qorapp, " + std::to_string(counts.back()) + " sessions";
   JudgeRatio(report, std::string(kEchoFigure) + " across sessions", most,
              "echo median flat, at most 1.2", 1.2);

@@ -90,8 +90,8 @@ void MeasureEcho(const Settings& settings, Report* report) {
       {"C raw echo, static musl (floor)", {musl}, "> "},
       {"  the floor again (noise check)", {musl}, "> "},
       {"C raw echo, static glibc", {FloorPath(settings, "floor_echo", "glibc", report)}, "> "},
-      // What holding the ending signals back outside one ppoll wait costs a key, as the form
-      // must (a system call more than the floor).
+      // What holding the ending signals back outside one ppoll wait costs a key (a system
+      // call more than the floor), as the form does until its first key is in.
       {"C echo waiting in ppoll, static musl",
        {FloorPath(settings, "floor_echo_ppoll", "musl", report)},
        "> "},
@@ -341,8 +341,10 @@ void MeasureCreditsCpu(const Settings& settings, Report* report) {
 // ---------------------------------------------------------------------------------------------
 // System calls per echoed key
 
-// System calls per key over twenty echoed keys, counted by strace from the read of the first key
-// to the read of the Ctrl-Break that follows the last; -1 when it cannot be counted.
+// System calls per key over twenty echoed keys, counted by strace from the read of the first of
+// them to the read of the Ctrl-Break that follows the last; -1 when it cannot be counted. A key
+// typed before them is not counted, as in the echo figures: what a program sets up once, at its
+// first key, is not the cost of a key.
 double SystemCallsPerKey(const Candidate& candidate, const std::string& log) {
   constexpr int kKeys = 20;
   std::remove(log.c_str());
@@ -350,6 +352,8 @@ double SystemCallsPerKey(const Candidate& candidate, const std::string& log) {
   argv.insert(argv.end(), candidate.argv.begin(), candidate.argv.end());
   PtyChild child;
   bool ok = StartOnPty(argv, &child) && ReadUntil(&child, candidate.ready, 0, kStartTimeoutMs);
+  ReadFor(&child, 50);
+  ok = ok && TimeOneEcho(&child, 'x') >= 0;
   ReadFor(&child, 50);
   for (int key = 0; ok && key < kKeys; ++key) {
     ok = TimeOneEcho(&child, char('a' + key)) >= 0;

@@ -1,7 +1,7 @@
 // The form on POSIX: the dialogue's link (/dev/tty, standard I/O or a telnet socket; raw mode
 // where it is a terminal), the monotonic clock and open(2) for the application file. No read or
-// write on the link waits anywhere but in the one wait of form/signals_posix, where the signals
-// that end the run are let in. Escape sequences sent here:
+// write on the link waits anywhere but in the waits of form/signals_posix, which no signal that
+// ends the run can slip past. Escape sequences sent here:
 //   ESC[?7l   autowrap off while the form runs (the screen model moves the cursor itself)
 //   ESC[?7h   autowrap on again at the end
 //   ESC[0m    all attributes back to the terminal's own at the end

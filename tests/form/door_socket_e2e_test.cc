@@ -13,7 +13,9 @@
 
 #include "tests/support/applicant_dialogue.h"
 #include "tests/support/application_fixtures.h"
+#include "tests/support/call_trace.h"
 #include "tests/support/door_host.h"
+#include "tests/support/fault_injection.h"
 #include "tests/support/pty_session.h"
 
 namespace {
@@ -369,6 +371,34 @@ TEST(DoorSocket, TheScreenSizeComesFromSizeOrTheCallersWindowSize) {
     })) << call.caller.screen.Dump();
     EXPECT_EQ(call.caller.screen.RowTrimmed(8), c.row8);
     EXPECT_EQ(call.caller.screen.RowTrimmed(9), c.row9);
+  }
+}
+
+// Through the socket as on a terminal: once the first key is in, a key is one read, and its echo
+// one send, though the door waits with its idle limit.
+TEST(DoorSocket, EveryKeyAfterTheFirstIsOneReadAndOneSend) {
+  if (!StraceCanTrace()) GTEST_SKIP() << "strace cannot trace here";
+  SocketCall call;
+  ASSERT_TRUE(call.Start());
+  ASSERT_TRUE(call.caller.WaitForRow(8, "[Y/N] ? : ")) << call.caller.screen.Dump();
+  ASSERT_TRUE(call.caller.Send("a"));
+  ASSERT_TRUE(call.caller.WaitForRow(8, "[Y/N] ? : a")) << call.caller.screen.Dump();
+  TempDir dir;
+  CallTrace trace(dir.path + "/trace");
+  if (!trace.Attach(call.form->pid())) GTEST_SKIP() << "strace cannot attach here";
+  std::string typed = "a";
+  for (char key : std::string("bcdefghij")) {
+    ASSERT_TRUE(call.caller.Send(std::string(1, key)));
+    typed += key;
+    ASSERT_TRUE(call.caller.WaitForRow(8, "[Y/N] ? : " + typed)) << call.caller.screen.Dump();
+  }
+  std::vector<std::string> calls = trace.Stop();
+  std::vector<std::string> keys = CallsOfKeys(calls, 'b', 'j');
+  std::string listed;
+  for (const std::string& line : keys.empty() ? calls : keys) listed += line + "\n";
+  ASSERT_EQ(keys.size(), 16u) << "the calls of keys b to i:\n" << listed;
+  for (size_t i = 0; i < keys.size(); ++i) {
+    EXPECT_EQ(keys[i].rfind(i % 2 == 0 ? "read(" : "sendto(", 0), 0u) << keys[i];
   }
 }
 

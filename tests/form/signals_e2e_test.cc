@@ -119,13 +119,22 @@ bool SignalRightBeforeTheWait(pid_t pid, int signal_number, std::string* trace) 
 }
 
 // The two waits of a dialogue: for a key at a question, and for a terminal that takes no
-// output (stopped by XOFF) while an echo waits to be written.
+// output (stopped by XOFF) while an echo waits to be written; each before the first key, while
+// the signals are held back outside the wait, and after it, when the read of a key is the wait
+// and a handler must wake it.
 TEST(EndSignalAtAnyMoment, RightBeforeTheWaitEndsTheRunAtOnce) {
-  for (bool stalled_output : {false, true}) {
-    SCOPED_TRACE(stalled_output ? "an echo waiting for the terminal" : "waiting for a key");
+  for (bool key_taken : {false, true}) for (bool stalled_output : {false, true}) {
+    SCOPED_TRACE(std::string(stalled_output ? "an echo waiting for the terminal"
+                                            : "waiting for a key") +
+                 (key_taken ? ", a key taken before" : ", before the first key"));
     PtySession session;
     ASSERT_TRUE(session.Start({})) << session.error();
     ASSERT_TRUE(session.WaitForText(8, "[Y/N] ? : ")) << session.Describe();
+    if (key_taken) {
+      ASSERT_TRUE(session.Type("a"));
+      ASSERT_TRUE(session.WaitForText(8, "[Y/N] ? : a")) << session.Describe();
+      session.ReadFor(milliseconds(100));  // the form waits for the next key by now
+    }
     int slave = -1;
     if (stalled_output) {
       std::string slave_path = "/proc/" + std::to_string(session.pid()) + "/fd/0";
@@ -205,6 +214,9 @@ TEST(EndSignalAtAnyMoment, EndsARunWhoseStandardOutputTakesNothing) {
 struct EndingSignal {
   const char* name;
   int number;
+  // Keys typed first: the signal comes once the form has handlers for every signal; without,
+  // it comes while the form still watches for it in its wait.
+  bool keys_first = true;
 };
 
 void PrintTo(const EndingSignal& signal, std::ostream* out) {
@@ -220,8 +232,11 @@ TEST_P(OtherEndingSignals, GiveTheTerminalBackAndEndByTheSignal) {
   PtySession session;
   ASSERT_TRUE(session.Start({})) << session.error();
   ASSERT_TRUE(session.WaitForText(8, "[Y/N] ? : ")) << session.Describe();
-  ASSERT_TRUE(session.Type("ab"));
-  ASSERT_TRUE(session.WaitForText(8, ": ab")) << session.Describe();
+  if (signal.keys_first) {
+    ASSERT_TRUE(session.Type("ab"));
+    ASSERT_TRUE(session.WaitForText(8, ": ab")) << session.Describe();
+    session.ReadFor(milliseconds(100));
+  }
   session.SendSignal(signal.number);
   ExitResult end = session.WaitForExit(milliseconds(5000));
   EXPECT_FALSE(end.timed_out) << Describe(end);
@@ -240,7 +255,59 @@ INSTANTIATE_TEST_SUITE_P(
                     EndingSignal{"Sigvtalrm", SIGVTALRM}, EndingSignal{"Sigprof", SIGPROF},
                     EndingSignal{"Sigpwr", SIGPWR}, EndingSignal{"Sigstkflt", SIGSTKFLT},
                     EndingSignal{"Sigio", SIGIO}, EndingSignal{"Sigrtmin", SIGRTMIN},
-                    EndingSignal{"Sigrtmax", SIGRTMAX}),
+                    EndingSignal{"Sigrtmax", SIGRTMAX},
+                    EndingSignal{"Sigusr1BeforeAnyKey", SIGUSR1, false},
+                    EndingSignal{"SigrtminBeforeAnyKey", SIGRTMIN, false},
+                    EndingSignal{"SigrtmaxBeforeAnyKey", SIGRTMAX, false},
+                    EndingSignal{"SigsegvBeforeAnyKey", SIGSEGV, false}),
     [](const testing::TestParamInfo<EndingSignal>& info) { return std::string(info.param.name); });
+
+// A signal from outside that was ignored when the form started stays ignored, before the first
+// key and after it: the run goes on and takes its keys.
+TEST(IgnoredSignals, StayIgnoredThroughTheRun) {
+  for (int number : {SIGUSR1, SIGRTMIN + 1}) {
+    SCOPED_TRACE("signal " + std::to_string(number));
+    PtySession session;
+    PtyOptions options;
+    options.program = "/bin/sh";
+    options.arguments = {"-c", "trap '' " + std::to_string(number) + "; exec " QORAPP_PATH};
+    ASSERT_TRUE(session.Start(options)) << session.error();
+    ASSERT_TRUE(session.WaitForText(8, "[Y/N] ? : ")) << session.Describe();
+    session.SendSignal(number);
+    ASSERT_TRUE(session.Type("a"));
+    ASSERT_TRUE(session.WaitForText(8, "[Y/N] ? : a")) << session.Describe();
+    session.ReadFor(milliseconds(100));
+    session.SendSignal(number);
+    ASSERT_TRUE(session.Type("b"));
+    ASSERT_TRUE(session.WaitForText(8, "[Y/N] ? : ab")) << session.Describe();
+    ASSERT_TRUE(session.Type("\x1c"));
+    ExitResult end = session.WaitForExit();
+    EXPECT_EQ(end.status, 255) << Describe(end);
+    ExpectSettingsRestored(session);
+  }
+}
+
+// ------------------------------------------------------------ signals that do not end the run
+
+// A resize after every key, sent before the key is echoed: each one wakes the wait and redraws,
+// and no key is lost or taken twice.
+TEST(ResizeSignals, EveryKeyTypedAmongThemIsTaken) {
+  const std::string answer = "abcdefghijklmnopqrstuvwxyzABCD";
+  for (int run = 0; run < 8; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    PtySession session;
+    ASSERT_TRUE(session.Start({})) << session.error();
+    ASSERT_TRUE(session.WaitForText(8, "[Y/N] ? : ")) << session.Describe();
+    for (char key : answer) {
+      ASSERT_TRUE(session.Type(std::string(1, key)));
+      session.SendSignal(SIGWINCH);
+      if (run % 2 == 1) std::this_thread::sleep_for(std::chrono::microseconds(200 * run));
+    }
+    EXPECT_TRUE(session.WaitForText(8, "[Y/N] ? : " + answer)) << session.Describe();
+    ASSERT_TRUE(session.Type("\x1c"));
+    EXPECT_EQ(session.WaitForExit().status, 255);
+    ExpectSettingsRestored(session);
+  }
+}
 
 }  // namespace

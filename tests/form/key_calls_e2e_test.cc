@@ -1,0 +1,51 @@
+// A typed key as strace sees it, on a real pseudo-terminal: once the first key is in, the read
+// that takes a key is itself the wait, and its echo is one write.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "tests/support/call_trace.h"
+#include "tests/support/fault_injection.h"
+#include "tests/support/pty_session.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+constexpr char kApplyPrompt[] = "[Y/N] ? : ";
+
+std::string Joined(const std::vector<std::string>& lines) {
+  std::string all;
+  for (const std::string& line : lines) all += line + "\n";
+  return all;
+}
+
+TEST(KeyCalls, EveryKeyAfterTheFirstIsOneReadAndOneWrite) {
+  if (!StraceCanTrace()) GTEST_SKIP() << "strace cannot trace here";
+  PtySession session;
+  ASSERT_TRUE(session.Start({})) << session.error();
+  ASSERT_TRUE(session.WaitForText(8, kApplyPrompt)) << session.Describe();
+  ASSERT_TRUE(session.Type("a"));
+  ASSERT_TRUE(session.WaitForText(8, std::string(kApplyPrompt) + "a")) << session.Describe();
+  session.ReadFor(std::chrono::milliseconds(100));
+  TempDir dir;
+  CallTrace trace(dir.path + "/trace");
+  if (!trace.Attach(session.pid())) GTEST_SKIP() << "strace cannot attach here";
+  std::string typed = "a";
+  for (char key : std::string("bcdefghij")) {
+    ASSERT_TRUE(session.Type(std::string(1, key)));
+    typed += key;
+    ASSERT_TRUE(session.WaitForText(8, kApplyPrompt + typed)) << session.Describe();
+  }
+  std::vector<std::string> calls = trace.Stop();
+  std::vector<std::string> keys = CallsOfKeys(calls, 'b', 'j');
+  ASSERT_EQ(keys.size(), 16u) << "the calls of keys b to i:\n" << Joined(keys.empty() ? calls : keys);
+  for (size_t i = 0; i < keys.size(); ++i) {
+    EXPECT_EQ(keys[i].rfind(i % 2 == 0 ? "read(" : "write(", 0), 0u) << keys[i];
+  }
+  ASSERT_TRUE(session.Type("\x1c"));
+  EXPECT_EQ(session.WaitForExit().status, 255);
+}
+
+}  // namespace

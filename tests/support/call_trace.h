@@ -1,0 +1,30 @@
+// The system calls of a running program as strace sees them once it is attached: for counting
+// what each typed key costs after the program has started.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+class CallTrace {
+ public:
+  explicit CallTrace(std::string log_path) : log_path_(std::move(log_path)) {}
+  ~CallTrace();  // a trace still running is stopped
+  CallTrace(const CallTrace&) = delete;
+  CallTrace& operator=(const CallTrace&) = delete;
+
+  // Attaches strace to the process and waits until it traces; false when it cannot.
+  bool Attach(pid_t pid);
+  // Detaches and returns the calls made meanwhile, one a line as strace wrote them.
+  std::vector<std::string> Stop();
+
+ private:
+  std::string log_path_;
+  pid_t tracer_ = -1;
+};
+
+// The calls from the first read(2) that took the key to the read that took the last key, which
+// is left out: the calls of every key but the last. Empty when either read is not there.
+std::vector<std::string> CallsOfKeys(const std::vector<std::string>& calls, char first_key,
+                                     char last_key);

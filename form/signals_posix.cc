@@ -66,15 +66,6 @@ void WakeTheWait() {
 // The wait's side of it, around the one system call that waits. OpenWaitWindow is false when a
 // signal has come already, and the wait must not start; CloseWaitWindow is true when a handler
 // woke the wait, whose result then tells of /dev/null and counts as interrupted.
-QOR_KEY_PATH bool OpenWaitWindow(bool watch_deadline) {
-  InWait = 1;
-  if (EndRequestedFlag || ContinuedFlag || ResizedFlag || (watch_deadline && DeadlineFired)) {
-    InWait = 0;
-    return false;
-  }
-  return true;
-}
-
 [[gnu::cold]] void PointWakeFdBack() {
   int saved_errno = errno;
   dup2(WakeSource, WakeFd);
@@ -86,6 +77,15 @@ QOR_KEY_PATH bool CloseWaitWindow() {
   InWait = 0;
   if (!Woken) return false;
   PointWakeFdBack();
+  return true;
+}
+
+QOR_KEY_PATH bool OpenWaitWindow(bool watch_deadline) {
+  InWait = 1;
+  if (EndRequestedFlag || ContinuedFlag || ResizedFlag || (watch_deadline && DeadlineFired)) {
+    CloseWaitWindow();  // the handler of that signal may have pointed the descriptor away
+    return false;
+  }
   return true;
 }
 

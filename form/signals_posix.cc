@@ -145,16 +145,15 @@ void OnFatalSignal(int signal_number) {
   raise(signal_number);
 }
 
-// The previous action: an outside signal that was ignored when the form started stays ignored.
-struct sigaction Install(int signal_number, void (*handler)(int), int flags) {
-  struct sigaction action, before;
+// *before (when not null) gets the previous action.
+void Install(int signal_number, void (*handler)(int), int flags,
+             struct sigaction* before = nullptr) {
+  struct sigaction action;
   std::memset(&action, 0, sizeof action);
-  std::memset(&before, 0, sizeof before);
   sigemptyset(&action.sa_mask);
   action.sa_handler = handler;
   action.sa_flags = flags;  // no SA_RESTART: a blocked read returns, so the flag is seen at once
-  sigaction(signal_number, &action, &before);
-  return before;
+  sigaction(signal_number, &action, before);
 }
 
 // The other signals whose default action ends the process, in two kinds. Those that a fault of
@@ -207,7 +206,9 @@ int WatchOutsideSignals() {
 void InstallOutsideHandlers() {
   for (int s = 1; s < NSIG; ++s) {
     if (sigismember(&OutsideSignals, s) != 1) continue;
-    struct sigaction before = Install(s, OnFatalSignal, SA_RESETHAND);
+    struct sigaction before;
+    std::memset(&before, 0, sizeof before);
+    Install(s, OnFatalSignal, SA_RESETHAND, &before);
     if (!(before.sa_flags & SA_SIGINFO) && before.sa_handler == SIG_IGN) {
       sigaction(s, &before, nullptr);
     }

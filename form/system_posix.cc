@@ -193,8 +193,8 @@ struct PosixSystem final : FormSystem {
   // A look at pending input found the end of a pipe or a connection: a pause no longer watches
   // the input, which would wake it at once.
   bool input_at_end = false;
-  bool key_taken = false;     // the first key is in
-  bool stage_tried = false;   // the second stage of the signals was set up, or tried
+  bool key_taken = false;    // the first key is in
+  bool stage_tried = false;  // the second stage of the signals was set up, or tried
 
   int OpenTerminal() override {
     TerminalFd = OutputFd = -1;

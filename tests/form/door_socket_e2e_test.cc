@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -155,6 +156,50 @@ TEST(DoorSocket, TheWireCarriesCodePage437AndBoldBrightColours) {
   EXPECT_EQ(wire.find("\x1b[9"), std::string::npos) << "no SGR 90-97";
   EXPECT_EQ(wire.find("\x1b[38;"), std::string::npos) << "no 24-bit colour";
   EXPECT_FALSE(HoldsUtf8Sequence(wire.substr(9))) << EscapeBytes(wire);
+  EXPECT_EQ(EscapeBytes(call.File()), EscapeBytes(ShortApplicantFile("Zed")));
+}
+
+// Processor time used by the process so far, in clock ticks.
+long CpuTicks(pid_t pid) {
+  std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+  size_t end_of_name = stat.rfind(')');
+  if (end_of_name == std::string::npos) return -1;
+  std::istringstream fields(stat.substr(end_of_name + 2));
+  std::string field;
+  long user = 0, system = 0;
+  for (int i = 3; i <= 15 && fields >> field; ++i) {
+    if (i == 14) user = std::stol(field);
+    if (i == 15) system = std::stol(field);
+  }
+  return user + system;
+}
+
+// A board may hand the socket over non-blocking: the form then waits for each key before it
+// reads (it neither spins nor stops), before its first key and after it, and the path and its
+// file are the same.
+TEST(DoorSocket, ASocketHandedOverNonBlockingWaitsForKeysAllTheSame) {
+  SocketCall call;
+  int form_end = -1;
+  ASSERT_TRUE(LoopbackPair(&call.caller.fd, &form_end));
+  ASSERT_EQ(fcntl(form_end, F_SETFL, O_NONBLOCK), 0);
+  call.form = call.host.StartWithSocket(form_end, {"--socket", kSocketFd});
+  close(form_end);
+  ASSERT_NE(call.form, nullptr);
+  ASSERT_TRUE(call.caller.WaitForRow(8, "[Y/N] ? : ")) << call.caller.screen.Dump();
+  for (const char* key : {"", "y"}) {
+    ASSERT_TRUE(call.caller.Send(key));
+    long before = CpuTicks(call.form->pid());
+    call.caller.WaitFor([] { return false; }, std::chrono::milliseconds(1000));
+    long used = CpuTicks(call.form->pid()) - before;
+    EXPECT_LT(used, sysconf(_SC_CLK_TCK) / 4) << "ticks used while waiting for a key";
+  }
+  ASSERT_TRUE(call.caller.Send("\r"));
+  ASSERT_TRUE(call.caller.WaitForRow(10, "Alias : ")) << call.caller.screen.Dump();
+  std::vector<std::string> lines = ShortApplicantLines("Zed");
+  lines.erase(lines.begin());  // the opening answer, given above
+  ASSERT_TRUE(call.caller.Send(Keys(lines)));
+  ASSERT_TRUE(call.caller.WaitForClose(10s));
+  EXPECT_EQ(call.form->WaitForExit().status, 0);
   EXPECT_EQ(EscapeBytes(call.File()), EscapeBytes(ShortApplicantFile("Zed")));
 }
 

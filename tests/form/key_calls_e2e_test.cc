@@ -40,7 +40,8 @@ TEST(KeyCalls, EveryKeyAfterTheFirstIsOneReadAndOneWrite) {
   }
   std::vector<std::string> calls = trace.Stop();
   std::vector<std::string> keys = CallsOfKeys(calls, 'b', 'j');
-  ASSERT_EQ(keys.size(), 16u) << "the calls of keys b to i:\n" << Joined(keys.empty() ? calls : keys);
+  ASSERT_EQ(keys.size(), 16u) << "the calls of keys b to i:\n"
+                              << Joined(keys.empty() ? calls : keys);
   for (size_t i = 0; i < keys.size(); ++i) {
     EXPECT_EQ(keys[i].rfind(i % 2 == 0 ? "read(" : "write(", 0), 0u) << keys[i];
   }

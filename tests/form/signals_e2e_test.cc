@@ -123,43 +123,44 @@ bool SignalRightBeforeTheWait(pid_t pid, int signal_number, std::string* trace) 
 // the signals are held back outside the wait, and after it, when the read of a key is the wait
 // and a handler must wake it.
 TEST(EndSignalAtAnyMoment, RightBeforeTheWaitEndsTheRunAtOnce) {
-  for (bool key_taken : {false, true}) for (bool stalled_output : {false, true}) {
-    SCOPED_TRACE(std::string(stalled_output ? "an echo waiting for the terminal"
-                                            : "waiting for a key") +
-                 (key_taken ? ", a key taken before" : ", before the first key"));
-    PtySession session;
-    ASSERT_TRUE(session.Start({})) << session.error();
-    ASSERT_TRUE(session.WaitForText(8, "[Y/N] ? : ")) << session.Describe();
-    if (key_taken) {
-      ASSERT_TRUE(session.Type("a"));
-      ASSERT_TRUE(session.WaitForText(8, "[Y/N] ? : a")) << session.Describe();
-      session.ReadFor(milliseconds(100));  // the form waits for the next key by now
+  for (bool key_taken : {false, true})
+    for (bool stalled_output : {false, true}) {
+      SCOPED_TRACE(
+          std::string(stalled_output ? "an echo waiting for the terminal" : "waiting for a key") +
+          (key_taken ? ", a key taken before" : ", before the first key"));
+      PtySession session;
+      ASSERT_TRUE(session.Start({})) << session.error();
+      ASSERT_TRUE(session.WaitForText(8, "[Y/N] ? : ")) << session.Describe();
+      if (key_taken) {
+        ASSERT_TRUE(session.Type("a"));
+        ASSERT_TRUE(session.WaitForText(8, "[Y/N] ? : a")) << session.Describe();
+        session.ReadFor(milliseconds(100));  // the form waits for the next key by now
+      }
+      int slave = -1;
+      if (stalled_output) {
+        std::string slave_path = "/proc/" + std::to_string(session.pid()) + "/fd/0";
+        slave = open(slave_path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        ASSERT_GE(slave, 0) << slave_path;
+        ASSERT_EQ(tcflow(slave, TCOOFF), 0);
+        ASSERT_TRUE(session.Type("y"));
+        session.ReadFor(milliseconds(200));  // the echo is taken and waits to be written
+      }
+      std::string trace;
+      if (!SignalRightBeforeTheWait(session.pid(), SIGTERM, &trace)) {
+        if (slave >= 0) close(slave);
+        GTEST_SKIP() << "cannot trace the form here: " << trace;
+      }
+      // A terminal that takes no output is given up on after a second of the closing sequence.
+      ExitResult end = session.WaitForExit(stalled_output ? kAtOnce * 3 : kAtOnce);
+      if (slave >= 0) {
+        tcflow(slave, TCOON);
+        close(slave);
+      }
+      EXPECT_FALSE(end.timed_out) << "the signal was lost (" << trace << ")";
+      EXPECT_EQ(end.status, 255) << Describe(end) << " (" << trace << ")";
+      EXPECT_EQ(session.output().find("Runtime error"), std::string::npos);
+      ExpectSettingsRestored(session);
     }
-    int slave = -1;
-    if (stalled_output) {
-      std::string slave_path = "/proc/" + std::to_string(session.pid()) + "/fd/0";
-      slave = open(slave_path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-      ASSERT_GE(slave, 0) << slave_path;
-      ASSERT_EQ(tcflow(slave, TCOOFF), 0);
-      ASSERT_TRUE(session.Type("y"));
-      session.ReadFor(milliseconds(200));  // the echo is taken and waits to be written
-    }
-    std::string trace;
-    if (!SignalRightBeforeTheWait(session.pid(), SIGTERM, &trace)) {
-      if (slave >= 0) close(slave);
-      GTEST_SKIP() << "cannot trace the form here: " << trace;
-    }
-    // A terminal that takes no output is given up on after a second of the closing sequence.
-    ExitResult end = session.WaitForExit(stalled_output ? kAtOnce * 3 : kAtOnce);
-    if (slave >= 0) {
-      tcflow(slave, TCOON);
-      close(slave);
-    }
-    EXPECT_FALSE(end.timed_out) << "the signal was lost (" << trace << ")";
-    EXPECT_EQ(end.status, 255) << Describe(end) << " (" << trace << ")";
-    EXPECT_EQ(session.output().find("Runtime error"), std::string::npos);
-    ExpectSettingsRestored(session);
-  }
 }
 
 #endif  // __x86_64__

@@ -63,9 +63,6 @@ void WakeTheWait() {
   errno = saved_errno;
 }
 
-// The wait's side of it, around the one system call that waits. OpenWaitWindow is false when a
-// signal has come already, and the wait must not start; CloseWaitWindow is true when a handler
-// woke the wait, whose result then tells of /dev/null and counts as interrupted.
 [[gnu::cold]] void PointWakeFdBack() {
   int saved_errno = errno;
   dup2(WakeSource, WakeFd);
@@ -73,6 +70,9 @@ void WakeTheWait() {
   errno = saved_errno;
 }
 
+// The wait's side of it, around the one system call that waits. OpenWaitWindow is false when a
+// signal has come already, and the wait must not start; CloseWaitWindow is true when a handler
+// woke the wait, whose result then tells of /dev/null and counts as interrupted.
 QOR_KEY_PATH bool CloseWaitWindow() {
   InWait = 0;
   if (!Woken) return false;

@@ -104,12 +104,15 @@ TEST(ConsoleOutput, OneWritePerWait) {
         {"MoveCursorOutside", [] { MoveCursor(81, 1); }},
         {"WriteTextThatWrapsAndScrolls", [] { WriteText(std::string(30, 'w')); }},
         {"WriteTextEmpty", [] { WriteText(""); }},
+        // More than the output buffer holds in itself: the rest goes on in its heap block.
+        {"WriteTextLongerThanTheHeldOutput",
+         [] { WriteText(std::string(OutputBytes::kHeld + 100, 'x')); }},
     };
     for (const Step& step : steps) {
       step.run();
       EXPECT_TRUE(fake.write_sizes.empty()) << step.name << ": written before a wait";
     }
-    std::string drawn = ConsoleScreen.output;
+    std::string drawn(ConsoleScreen.output.view());
     EXPECT_EQ(ReadKey(), 'k');
     ASSERT_EQ(fake.write_sizes.size(), 1u);
     EXPECT_EQ(fake.terminal_output, drawn);

@@ -19,7 +19,7 @@ namespace {
 // What was drawn since the last wait, handed over at an early end. A terminal that is gone by now
 // changes nothing: the run ends either way.
 void HandOverScreenOutput() {
-  if (!ConsoleScreen.output.empty()) System->WriteTerminal(ConsoleScreen.output);
+  if (!ConsoleScreen.output.empty()) System->WriteTerminal(ConsoleScreen.output.view());
   ConsoleScreen.output.clear();
 }
 

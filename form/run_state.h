@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "form/output_bytes.h"
+
 struct FormSystem;
 
 // ---------------------------------------------------------------- the system
@@ -42,7 +44,7 @@ struct Screen {
   bool bold_bright = false;   // send bright colours as bold (SGR 1) with 30-37, not as 90-97
   bool monochrome = false;    // no colour at all: bright colours as bold, the others as normal
   int terminal_ink = -1;      // the foreground in force on the terminal; -1 before the first SGR
-  std::string output;         // bytes for the terminal, not handed over yet
+  OutputBytes output;         // bytes for the terminal, not handed over yet
 };
 
 extern Screen ConsoleScreen;  // what the terminal shows, and the bytes on their way to it

@@ -24,11 +24,9 @@
 
 namespace {
 
-constexpr size_t kOutputReserve = 2048;
-
-// A byte and a few bytes for the terminal. Out of line, with the key path: the library's code
-// that grows a string would otherwise be copied into each place that sends a byte, and an echoed
-// key would run through more pages of code.
+// A byte and a few bytes for the terminal. Out of line, with the key path: the buffer's code to
+// append would otherwise be copied into each place that sends a byte, and an echoed key would run
+// through more pages of code.
 [[gnu::noinline]] QOR_KEY_PATH void Send(char byte) {
   ConsoleScreen.output += byte;
 }
@@ -58,7 +56,7 @@ constexpr uint8_t kVgaRgb[16][3] = {
 
 // The decimal digits of a number (a row, a column, a colour level), without a formatter: the
 // renderer runs for every change of the screen.
-void AppendDecimal(std::string* out, unsigned value) {
+void AppendDecimal(OutputBytes* out, unsigned value) {
   char digits[10];
   int count = 0;
   do {
@@ -69,7 +67,7 @@ void AppendDecimal(std::string* out, unsigned value) {
 }
 
 // ESC[row;columnH.
-void AppendCursorPosition(std::string* out, int column, int row) {
+void AppendCursorPosition(OutputBytes* out, int column, int row) {
   *out += "\x1b[";
   AppendDecimal(out, unsigned(row));
   *out += ';';
@@ -94,7 +92,7 @@ Cell& MutableCell(int column, int row) {
 // The SGR of an ink where bright colours are bold; before the first SGR (and after a redraw)
 // the terminal's bold is not known, so a normal colour then resets it too.
 void SendBoldBrightInk(uint8_t ink, int terminal_ink) {
-  std::string& out = ConsoleScreen.output;
+  OutputBytes& out = ConsoleScreen.output;
   bool bold_may_be_on = terminal_ink < 0 || (terminal_ink >= 8 && terminal_ink < 16);
   if (ink == kDefaultInk) {
     out += "\x1b[0m";
@@ -191,8 +189,6 @@ void ResetScreen(int columns, int rows, bool true_colour) {
   s.monochrome = false;
   s.terminal_ink = -1;
   s.output.clear();
-  // Room for the largest screens drawn between two waits, so that output seldom grows.
-  s.output.reserve(kOutputReserve);
 }
 
 void ScreenSpeakCp437() {

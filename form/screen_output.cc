@@ -10,7 +10,7 @@
 QOR_KEY_PATH void SendOutputWithoutWatch() {
   Screen& s = ConsoleScreen;
   if (s.output.empty()) return;
-  bool sent = System->WriteTerminal(s.output);
+  bool sent = System->WriteTerminal(s.output.view());
   s.output.clear();
   if (!sent && !Ending) EndOnInterruption();  // the terminal is gone
 }

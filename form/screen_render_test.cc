@@ -7,6 +7,7 @@
 #include <iterator>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "form/cp437.h"
@@ -27,7 +28,7 @@ struct Size {
 // The first byte of the output that is neither text, nor BEL, BS, CR, LF, nor one of the
 // renderer's own sequences (CSI with digits and ';' ending in H, J or m): "" when there is none.
 // Anything else would let a typed or stored character act on the terminal.
-std::string ForeignControl(const std::string& bytes) {
+std::string ForeignControl(std::string_view bytes) {
   for (size_t i = 0; i < bytes.size(); ++i) {
     unsigned char c = bytes[i];
     if (c == 0x1B) {
@@ -75,8 +76,8 @@ std::string ShownGlyph(uint8_t character) {
 
 // Hands what the model produced so far to the emulator; "" or the foreign control byte found.
 std::string Flush(VtermScreen& terminal) {
-  std::string foreign = ForeignControl(ConsoleScreen.output);
-  terminal.Feed(ConsoleScreen.output);
+  std::string foreign = ForeignControl(ConsoleScreen.output.view());
+  terminal.Feed(ConsoleScreen.output.view());
   ConsoleScreen.output.clear();
   return foreign;
 }
@@ -279,7 +280,7 @@ TEST(ScreenRenderMonochrome, BrightColoursAreBoldAndNoColourIsSent) {
       ScreenWrite('A');
       ScreenWrite('b');
     }
-    const std::string sent = ConsoleScreen.output;
+    const std::string sent(ConsoleScreen.output.view());
     terminal.Feed(sent);
     ConsoleScreen.output.clear();
     for (const char* colour : {"\x1b[3", "\x1b[9", "\x1b[38"}) {

@@ -29,8 +29,8 @@ class ScreenModel : public testing::Test {
   }
   // Takes the bytes for the terminal, as the console does after each operation.
   static std::string TakeOutput() {
-    std::string output;
-    output.swap(ConsoleScreen.output);
+    std::string output(ConsoleScreen.output.view());
+    ConsoleScreen.output.clear();
     return output;
   }
 };
@@ -155,7 +155,7 @@ TEST(ScreenMoves, EachPositionAsItsDigits) {
   for (const auto& move : moves) {
     ConsoleScreen.output.clear();
     ScreenMoveCursor(move.column, move.row);
-    EXPECT_EQ(ConsoleScreen.output, move.bytes);
+    EXPECT_EQ(ConsoleScreen.output.view(), move.bytes);
   }
 }
 
@@ -195,18 +195,18 @@ TEST(ScreenColours, EachPcColourAsItsSgr) {
     ResetScreen(80, 25, false);
     ScreenSetInk(uint8_t(colour));
     ScreenWrite('x');
-    EXPECT_EQ(ConsoleScreen.output, std::string("\x1b[") + ansi[colour] + "mx");
+    EXPECT_EQ(ConsoleScreen.output.view(), std::string("\x1b[") + ansi[colour] + "mx");
     ResetScreen(80, 25, true);
     ScreenSetInk(uint8_t(colour));
     ScreenWrite('x');
-    EXPECT_EQ(ConsoleScreen.output, std::string("\x1b[38;2;") + vga[colour] + "mx");
+    EXPECT_EQ(ConsoleScreen.output.view(), std::string("\x1b[38;2;") + vga[colour] + "mx");
     EXPECT_EQ(CurrentAttribute(), colour);
   }
   // Before a colour is set: the terminal's own foreground, counted as LightGray on Black.
   ResetScreen(80, 25, true);
   EXPECT_EQ(CurrentAttribute(), 0x07);
   ScreenWrite('x');
-  EXPECT_EQ(ConsoleScreen.output, "\x1b[39mx");
+  EXPECT_EQ(ConsoleScreen.output.view(), "\x1b[39mx");
 }
 
 // Everything but BEL, BS, CR and LF is drawn as its glyph, so no stored or typed byte can reach
@@ -219,8 +219,8 @@ TEST(ScreenCharacters, EveryOtherCodeIsDrawnAsItsGlyph) {
     ScreenWrite('-');
     ConsoleScreen.output.clear();
     ScreenWrite(uint8_t(code));
-    EXPECT_EQ(ConsoleScreen.output, GlyphUtf8(uint8_t(code)));
-    for (char byte : ConsoleScreen.output) {
+    EXPECT_EQ(ConsoleScreen.output.view(), GlyphUtf8(uint8_t(code)));
+    for (char byte : ConsoleScreen.output.view()) {
       EXPECT_TRUE(uint8_t(byte) >= 0x20 && uint8_t(byte) != 0x7F) << "raw control sent";
     }
     EXPECT_EQ(CellAt(2, 1).character, code);
@@ -245,12 +245,12 @@ TEST(ScreenColours, BrightAsBoldOnACodePage437Wire) {
   ScreenSpeakCp437();
   ScreenSetInk(Green);
   ScreenWrite('x');
-  EXPECT_EQ(ConsoleScreen.output, "\x1b[0;32mx") << "bold is not known before the first SGR";
+  EXPECT_EQ(ConsoleScreen.output.view(), "\x1b[0;32mx") << "bold is not known before the first SGR";
   for (const Step& step : steps) {
     ConsoleScreen.output.clear();
     ScreenSetInk(uint8_t(step.ink));
     ScreenWrite('x');
-    EXPECT_EQ(EscapeBytes(ConsoleScreen.output), EscapeBytes(std::string(step.sent) + "x"))
+    EXPECT_EQ(EscapeBytes(ConsoleScreen.output.view()), EscapeBytes(std::string(step.sent) + "x"))
         << "ink " << step.ink;
   }
   // A redraw does not know what ran meanwhile: its first normal colour resets bold.
@@ -258,8 +258,8 @@ TEST(ScreenColours, BrightAsBoldOnACodePage437Wire) {
   ScreenClear();
   ConsoleScreen.output.clear();
   ScreenRedraw();
-  EXPECT_EQ(ConsoleScreen.output.find("\x1b[1;3"), std::string::npos);
-  EXPECT_EQ(ConsoleScreen.output.substr(0, 13), "\x1b[1;1H\x1b[0;31m");
+  EXPECT_EQ(ConsoleScreen.output.view().find("\x1b[1;3"), std::string::npos);
+  EXPECT_EQ(ConsoleScreen.output.view().substr(0, 13), "\x1b[1;1H\x1b[0;31m");
 }
 
 TEST(ScreenCharacters, EachCharacterIsOneByteOnACodePage437Wire) {
@@ -274,7 +274,7 @@ TEST(ScreenCharacters, EachCharacterIsOneByteOnACodePage437Wire) {
     std::string expected = code == 0                  ? " "
                            : code < 32 || code == 127 ? "?"
                                                       : std::string(1, char(code));
-    EXPECT_EQ(EscapeBytes(ConsoleScreen.output), EscapeBytes(expected));
+    EXPECT_EQ(EscapeBytes(ConsoleScreen.output.view()), EscapeBytes(expected));
     EXPECT_EQ(CellAt(2, 1).character, code);
   }
 }

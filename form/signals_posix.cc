@@ -345,16 +345,32 @@ QOR_KEY_PATH bool HandlersWakeTheWait() {
   return HandlersEverywhere;
 }
 
+namespace {
+
+// A read that a handler woke: what it took stands; nothing taken counts as interrupted.
+[[gnu::cold]] [[gnu::noinline]] ssize_t AfterWokenRead(ssize_t count) {
+  PointWakeFdBack();
+  if (count > 0) return count;
+  errno = EINTR;
+  return -1;
+}
+
+[[gnu::cold]] [[gnu::noinline]] ssize_t ReadNotStarted() {
+  errno = EINTR;
+  return -1;
+}
+
+}  // namespace
+
+// The rare ends are calls of their own, so that the way of a key stays in the hot code alone
+// (a shared return in the cold part would be a page more for every key).
 QOR_KEY_PATH ssize_t ReadAsTheWait(int fd, void* bytes, size_t capacity, bool watch_deadline) {
-  if (!OpenWaitWindow(watch_deadline)) {
-    errno = EINTR;
-    return -1;
-  }
+  if (!OpenWaitWindow(watch_deadline)) [[unlikely]]
+    return ReadNotStarted();
   ssize_t count = read(fd, bytes, capacity);
-  if (CloseWaitWindow() && count <= 0) {
-    errno = EINTR;
-    return -1;
-  }
+  InWait = 0;
+  if (Woken) [[unlikely]]
+    return AfterWokenRead(count);
   return count;
 }
 

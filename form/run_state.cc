@@ -3,13 +3,6 @@
 
 #include <cstring>
 
-namespace {
-
-constexpr size_t kQueuedBytesAtFirst = 64;
-constexpr size_t kQueuedReadsAtFirst = 8;
-
-}  // namespace
-
 Screen ConsoleScreen;
 // Defined after the screen, which the toolchain then places above it: the system pointer, read
 // by every key, stays on the page of the rest of a key's state rather than beyond the screen's
@@ -33,17 +26,12 @@ bool Ending = false;
 
 void ResetRunState(FormSystem* system) {
   System = system;
+  ConsoleScreen = Screen{};
+  ConsoleScreen.cells.assign(size_t(ConsoleScreen.columns) * ConsoleScreen.rows, Cell{});
   InputQueue.clear();
   InputHead = 0;
   KeysAreCp437 = false;
   InputReadStarts.clear();
-  // Room for the keys of a few reads, made before the screen model: the queue's two blocks then
-  // sit side by side ahead of the model, on a page that every key touches anyway, instead of
-  // being made at the first key on pages of their own beyond it.
-  InputQueue.reserve(kQueuedBytesAtFirst);
-  InputReadStarts.reserve(kQueuedReadsAtFirst);
-  ConsoleScreen = Screen{};
-  ConsoleScreen.cells.assign(size_t(ConsoleScreen.columns) * ConsoleScreen.rows, Cell{});
   TypedAheadLeft = 0;
   std::memset(&LineBuffer, 0, sizeof LineBuffer);
   Length = 0;

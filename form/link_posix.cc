@@ -155,6 +155,11 @@ int OpenOwnLinkInput(int* source) {
   return own;
 }
 
+void DropOwnLinkInput(int own, int source) {
+  close(own);
+  if (source != InputFd) close(source);  // a description opened for the purpose
+}
+
 void UseOwnLinkInput(int own) {
   InputFd = own;
   int flags = fcntl(own, F_GETFL);

@@ -22,6 +22,8 @@ int LinkInputFd();
 // UseOwnLinkInput on, the input is read through it.
 int OpenOwnLinkInput(int* source);
 void UseOwnLinkInput(int own);
+// Closes what OpenOwnLinkInput opened, when it is not to be used.
+void DropOwnLinkInput(int own, int source);
 // Whether a read of the input waits until input comes (the descriptor is not non-blocking).
 bool LinkInputBlocks();
 int LinkOutputFd();

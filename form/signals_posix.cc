@@ -75,9 +75,16 @@ void WakeTheWait() {
 // woke the wait, whose result then tells of /dev/null and counts as interrupted.
 QOR_KEY_PATH bool CloseWaitWindow() {
   InWait = 0;
-  if (!Woken) return false;
+  if (!Woken) [[likely]]
+    return false;
   PointWakeFdBack();
   return true;
+}
+
+// -1 with EINTR: a wait that a signal cut short or kept from starting.
+[[gnu::cold]] [[gnu::noinline]] int Interrupted() {
+  errno = EINTR;
+  return -1;
 }
 
 QOR_KEY_PATH bool OpenWaitWindow(bool watch_deadline) {
@@ -266,17 +273,10 @@ QOR_KEY_PATH int WaitWithSignalsIn(int fd, short events, const struct timespec* 
                                    bool watch_deadline) {
   if (!HandlersEverywhere) return WaitInFirstStage(fd, events, limit);
   if (fd < 0 || fd != WakeFd || events != POLLIN) return WaitWithSignalsHeld(fd, events, limit);
-  if (!OpenWaitWindow(watch_deadline)) {
-    errno = EINTR;
-    return -1;
-  }
+  if (!OpenWaitWindow(watch_deadline)) return Interrupted();
   struct pollfd wait_for = {fd, events, 0};
   int ready = ppoll(&wait_for, 1, limit, nullptr);
-  if (CloseWaitWindow()) {
-    errno = EINTR;
-    return -1;
-  }
-  return ready;
+  return CloseWaitWindow() ? Interrupted() : ready;
 }
 
 }  // namespace
@@ -347,26 +347,19 @@ QOR_KEY_PATH bool HandlersWakeTheWait() {
 
 namespace {
 
-// A read that a handler woke: what it took stands; nothing taken counts as interrupted.
+// A read that a handler woke keeps what it took; nothing taken counts as interrupted.
 [[gnu::cold]] [[gnu::noinline]] ssize_t AfterWokenRead(ssize_t count) {
   PointWakeFdBack();
-  if (count > 0) return count;
-  errno = EINTR;
-  return -1;
-}
-
-[[gnu::cold]] [[gnu::noinline]] ssize_t ReadNotStarted() {
-  errno = EINTR;
-  return -1;
+  return count > 0 ? count : Interrupted();
 }
 
 }  // namespace
 
-// The rare ends are calls of their own, so that the way of a key stays in the hot code alone
-// (a shared return in the cold part would be a page more for every key).
+// CloseWaitWindow spelled out, its rare end a call of its own: through CloseWaitWindow, GCC puts
+// the return that both ends share in the cold part, a page more of code for every key.
 QOR_KEY_PATH ssize_t ReadAsTheWait(int fd, void* bytes, size_t capacity, bool watch_deadline) {
   if (!OpenWaitWindow(watch_deadline)) [[unlikely]]
-    return ReadNotStarted();
+    return Interrupted();
   ssize_t count = read(fd, bytes, capacity);
   InWait = 0;
   if (Woken) [[unlikely]]

@@ -333,12 +333,11 @@ struct PosixSystem final : FormSystem {
     int source = -1;
     int own = OpenOwnLinkInput(&source);
     if (own < 0) return;
-    if (!LetHandlersWakeTheWait(own, source)) {
-      close(own);
-      if (source != LinkInputFd()) close(source);
-      return;
+    if (LetHandlersWakeTheWait(own, source)) {
+      UseOwnLinkInput(own);
+    } else {
+      DropOwnLinkInput(own, source);
     }
-    UseOwnLinkInput(own);
   }
 
   void DiscardTerminalInput() override { DiscardLinkInput(); }

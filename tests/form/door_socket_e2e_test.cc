@@ -439,9 +439,8 @@ TEST(DoorSocket, EveryKeyAfterTheFirstIsOneReadAndOneSend) {
   }
   std::vector<std::string> calls = trace.Stop();
   std::vector<std::string> keys = CallsOfKeys(calls, 'b', 'j');
-  std::string listed;
-  for (const std::string& line : keys.empty() ? calls : keys) listed += line + "\n";
-  ASSERT_EQ(keys.size(), 16u) << "the calls of keys b to i:\n" << listed;
+  ASSERT_EQ(keys.size(), 16u) << "the calls of keys b to i:\n"
+                              << Listed(keys.empty() ? calls : keys);
   for (size_t i = 0; i < keys.size(); ++i) {
     EXPECT_EQ(keys[i].rfind(i % 2 == 0 ? "read(" : "sendto(", 0), 0u) << keys[i];
   }

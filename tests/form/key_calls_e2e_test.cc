@@ -15,12 +15,6 @@ namespace {
 
 constexpr char kApplyPrompt[] = "[Y/N] ? : ";
 
-std::string Joined(const std::vector<std::string>& lines) {
-  std::string all;
-  for (const std::string& line : lines) all += line + "\n";
-  return all;
-}
-
 TEST(KeyCalls, EveryKeyAfterTheFirstIsOneReadAndOneWrite) {
   if (!StraceCanTrace()) GTEST_SKIP() << "strace cannot trace here";
   PtySession session;
@@ -41,7 +35,7 @@ TEST(KeyCalls, EveryKeyAfterTheFirstIsOneReadAndOneWrite) {
   std::vector<std::string> calls = trace.Stop();
   std::vector<std::string> keys = CallsOfKeys(calls, 'b', 'j');
   ASSERT_EQ(keys.size(), 16u) << "the calls of keys b to i:\n"
-                              << Joined(keys.empty() ? calls : keys);
+                              << Listed(keys.empty() ? calls : keys);
   for (size_t i = 0; i < keys.size(); ++i) {
     EXPECT_EQ(keys[i].rfind(i % 2 == 0 ? "read(" : "write(", 0), 0u) << keys[i];
   }

@@ -76,3 +76,9 @@ std::vector<std::string> CallsOfKeys(const std::vector<std::string>& calls, char
   }
   return {};
 }
+
+std::string Listed(const std::vector<std::string>& calls) {
+  std::string all;
+  for (const std::string& line : calls) all += line + "\n";
+  return all;
+}

@@ -28,3 +28,6 @@ class CallTrace {
 // is left out: the calls of every key but the last. Empty when either read is not there.
 std::vector<std::string> CallsOfKeys(const std::vector<std::string>& calls, char first_key,
                                      char last_key);
+
+// The calls one a line, for a failure message.
+std::string Listed(const std::vector<std::string>& calls);

@@ -24,6 +24,20 @@ int64_t IdleEnd() {
   return CallerTime.last_input + CallerTime.idle_limit;
 }
 
+// Input that came since the last look starts the idle time again from now. The clock is read
+// here, when the form next waits or looks at its limits, rather than when the input is taken: a
+// key's echo then waits for no clock, and the idle time counts from the moment the form is ready
+// for the caller again, a few microseconds after the key.
+QOR_KEY_PATH int64_t NowAfterInput() {
+  int64_t now = System->NowNanoseconds();
+  if (CallerTime.input_came) {
+    CallerTime.input_came = false;
+    CallerTime.last_input = now;
+    CallerTime.idle_warned = false;
+  }
+  return now;
+}
+
 }  // namespace
 
 void StartCallerTime() {
@@ -36,6 +50,8 @@ void StartCallerTime() {
 }
 
 QOR_KEY_PATH int CallerTimeWaitMs() {
+  if (CallerTime.idle_limit == 0 && CallerTime.ends_at == 0) return -1;
+  int64_t now = NowAfterInput();
   int64_t next = INT64_MAX;
   if (CallerTime.idle_limit > 0) {
     next =
@@ -46,14 +62,13 @@ QOR_KEY_PATH int CallerTimeWaitMs() {
     next = std::min(next, CallerTime.time_warned ? CallerTime.ends_at
                                                  : CallerTime.ends_at - kCallerWarningNanoseconds);
   }
-  if (next == INT64_MAX) return -1;
-  int64_t left = next - System->NowNanoseconds();
+  int64_t left = next - now;
   if (left <= 0) return 0;
   return int(std::min<int64_t>((left + 999'999) / 1'000'000, 24 * 3600 * 1000));
 }
 
 void OnCallerWaitOver() {
-  int64_t now = System->NowNanoseconds();
+  int64_t now = NowAfterInput();
   bool idle_over = CallerTime.idle_limit > 0 && now >= IdleEnd();
   bool time_over = CallerTime.ends_at > 0 && now >= CallerTime.ends_at;
   if (idle_over || time_over) EndOnInterruption();
@@ -75,8 +90,5 @@ void OnCallerWaitOver() {
 }
 
 QOR_KEY_PATH void OnCallerInput() {
-  // Without an idle limit nothing reads the time of the last input: no look at the clock a key.
-  if (CallerTime.idle_limit == 0) return;
-  CallerTime.last_input = System->NowNanoseconds();
-  CallerTime.idle_warned = false;
+  CallerTime.input_came = true;
 }

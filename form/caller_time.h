@@ -18,5 +18,5 @@ int CallerTimeWaitMs();
 // After such a wait ran out: sounds the bell, or ends the run, when its time has come.
 void OnCallerWaitOver();
 
-// Input came: the idle time starts again.
+// Input came: the idle time starts again, counted from the next look at the limits.
 void OnCallerInput();

@@ -94,20 +94,11 @@ bool OnCommand(TelnetState& state, uint8_t byte) {
   return false;
 }
 
-}  // namespace
-
-std::string_view TelnetOpening() {
-  static constexpr char kOpening[] = {
-      char(kTelnetIac), char(kTelnetWill), char(kTelnetOptionEcho),
-      char(kTelnetIac), char(kTelnetWill), char(kTelnetOptionSuppressGoAhead),
-      char(kTelnetIac), char(kTelnetDo),   char(kTelnetOptionNaws),
-  };
-  return {kOpening, sizeof kOpening};
-}
-
-QOR_KEY_PATH size_t TelnetFilterInput(TelnetState& state, uint8_t* bytes, size_t count) {
-  size_t kept = 0;
-  for (size_t i = 0; i < count; ++i) {
+// The bytes from `from` on, where a command or a data byte to drop begins; `kept` data bytes are
+// already in place. Out of the key path: a typed key is one plain data byte.
+[[gnu::noinline]] size_t FilterFrom(TelnetState& state, uint8_t* bytes, size_t from, size_t count,
+                                    size_t kept) {
+  for (size_t i = from; i < count; ++i) {
     uint8_t byte = bytes[i];
     switch (state.phase) {
       case Phase::kData:
@@ -156,6 +147,30 @@ QOR_KEY_PATH size_t TelnetFilterInput(TelnetState& state, uint8_t* bytes, size_t
     }
   }
   return kept;
+}
+
+}  // namespace
+
+std::string_view TelnetOpening() {
+  static constexpr char kOpening[] = {
+      char(kTelnetIac), char(kTelnetWill), char(kTelnetOptionEcho),
+      char(kTelnetIac), char(kTelnetWill), char(kTelnetOptionSuppressGoAhead),
+      char(kTelnetIac), char(kTelnetDo),   char(kTelnetOptionNaws),
+  };
+  return {kOpening, sizeof kOpening};
+}
+
+QOR_KEY_PATH size_t TelnetFilterInput(TelnetState& state, uint8_t* bytes, size_t count) {
+  // Plain data stays where it is: until the first byte that is not, nothing moves.
+  for (size_t i = 0; i < count; ++i) {
+    uint8_t byte = bytes[i];
+    bool plain = state.phase == Phase::kData && byte != kTelnetIac &&
+                 !(state.after_cr && (byte == '\n' || byte == 0));
+    if (!plain) [[unlikely]]
+      return FilterFrom(state, bytes, i, count, i);
+    state.after_cr = byte == '\r';
+  }
+  return count;
 }
 
 void TelnetEncodeOutput(std::string_view bytes, std::string* wire) {

@@ -47,48 +47,64 @@ constexpr size_t kHeldInputLimit = 64 * 1024;
   }
 }
 
+// After a read that brought no byte: true when the wait goes on (after a redraw, or after the bell
+// of the caller's time), false when its time ran out. Ends the run when the input ended. Out of
+// the key path: a typed key brings a byte.
+[[gnu::noinline]] bool WaitGoesOn(int count, int timeout_ms) {
+  if (count == kInputEnded) EndOnInterruption();
+  if (count == kInputResumed) {
+    RedrawConsole();
+    return true;
+  }
+  if (System->InterruptedFromOutside()) EndOnInterruption();
+  if (timeout_ms >= 0) return false;
+  OnCallerWaitOver();
+  return true;
+}
+
+// Keys typed before raw mode was set came through the cooked settings, which made each Enter (CR)
+// an LF.
+[[gnu::noinline]] void TakeTypedAhead(uint8_t* bytes, int count) {
+  for (int i = 0; i < count && TypedAheadLeft > 0; ++i, --TypedAheadLeft) {
+    if (bytes[i] == '\n') bytes[i] = '\r';
+  }
+}
+
 // Reads from the terminal into the queue; false when nothing came within the timeout. Before a
 // read that may wait, everything drawn since the last wait goes to the terminal.
 QOR_KEY_PATH bool FillInputQueue(int timeout_ms) {
   uint8_t bytes[kReadCapacity];
-  for (;;) {
+  int count;
+  do {
     if (timeout_ms != 0) SendOutputWithoutWatch();
     // A wait for a key lasts until the caller's next bell or the end of the caller's time.
     int wait_ms = timeout_ms < 0 ? CallerTimeWaitMs() : timeout_ms;
-    int count = System->ReadTerminal(bytes, sizeof bytes, wait_ms);
-    if (count == kInputEnded) EndOnInterruption();
-    if (count == kInputResumed) {
-      RedrawConsole();
-      continue;
-    }
-    if (System->InterruptedFromOutside()) EndOnInterruption();
-    if (count == kInputTimedOut) {
-      if (timeout_ms >= 0) return false;
-      OnCallerWaitOver();
-      continue;
-    }
-    OnCallerInput();
-    // A read that filled the buffer left bytes waiting, which this read goes on with: an Alt
-    // chord cut by the end of the buffer is still one chord. (Bytes in the queue with no read
-    // start are such a continuation.)
-    size_t last_read_start = InputReadStarts.empty() ? 0 : InputReadStarts.back();
-    bool goes_on = InputQueue.size() - last_read_start >= size_t(kReadCapacity);
-    if (InputHead == InputQueue.size()) {
-      InputQueue.clear();
-      InputReadStarts.clear();
-      InputHead = 0;
-    }
-    // Keys typed before raw mode was set came through the cooked settings, which made each
-    // Enter (CR) an LF.
-    for (int i = 0; i < count && TypedAheadLeft > 0; ++i, --TypedAheadLeft) {
-      if (bytes[i] == '\n') bytes[i] = '\r';
-    }
-    if (InputQueue.size() < kHeldInputLimit) QueueRead(bytes, count, !goes_on);
-    for (int i = 0; i < count; ++i) {
-      if (bytes[i] == kCtrlBreakByte) EndOnBreak();
-    }
-    return true;
+    count = System->ReadTerminal(bytes, sizeof bytes, wait_ms);
+    if (count <= 0 && !WaitGoesOn(count, timeout_ms)) [[unlikely]]
+      return false;
+  } while (count <= 0);
+  if (System->InterruptedFromOutside()) [[unlikely]]
+    EndOnInterruption();
+  OnCallerInput();
+  // A read that filled the buffer left bytes waiting, which this read goes on with: an Alt chord
+  // cut by the end of the buffer is still one chord. (Bytes in the queue with no read start are
+  // such a continuation.)
+  size_t last_read_start = InputReadStarts.empty() ? 0 : InputReadStarts.back();
+  bool goes_on = InputQueue.size() - last_read_start >= size_t(kReadCapacity);
+  if (InputHead == InputQueue.size()) {
+    InputQueue.clear();
+    InputReadStarts.clear();
+    InputHead = 0;
   }
+  if (TypedAheadLeft > 0) [[unlikely]]
+    TakeTypedAhead(bytes, count);
+  if (InputQueue.size() < kHeldInputLimit) [[likely]]
+    QueueRead(bytes, count, !goes_on);
+  for (int i = 0; i < count; ++i) {
+    if (bytes[i] == kCtrlBreakByte) [[unlikely]]
+      EndOnBreak();
+  }
+  return true;
 }
 
 // The next byte, waiting at most timeout_ms (-1: no limit), or kTimedOut.

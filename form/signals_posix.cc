@@ -20,6 +20,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "form/key_calls_posix.h"
 #include "form/key_path.h"
 
 namespace {
@@ -360,7 +361,7 @@ namespace {
 QOR_KEY_PATH ssize_t ReadAsTheWait(int fd, void* bytes, size_t capacity, bool watch_deadline) {
   if (!OpenWaitWindow(watch_deadline)) [[unlikely]]
     return Interrupted();
-  ssize_t count = read(fd, bytes, capacity);
+  ssize_t count = KeyRead(fd, bytes, capacity);
   InWait = 0;
   if (Woken) [[unlikely]]
     return AfterWokenRead(count);

@@ -25,6 +25,7 @@
 #include <string>
 
 #include "form/appfile_posix.h"
+#include "form/key_calls_posix.h"
 #include "form/key_path.h"
 #include "form/link_posix.h"
 #include "form/signals_posix.h"
@@ -120,14 +121,14 @@ QOR_KEY_PATH ssize_t WriteSomeToLink(const char* head, size_t head_count, const 
   struct iovec parts[2] = {{const_cast<char*>(head), head_count},
                            {const_cast<char*>(bytes), count}};
   if (OutputIsSocket) {
-    if (head_count == 0) return send(OutputFd, bytes, count, MSG_DONTWAIT | MSG_NOSIGNAL);
+    if (head_count == 0) return KeySend(OutputFd, bytes, count, MSG_DONTWAIT | MSG_NOSIGNAL);
     struct msghdr message = {};
     message.msg_iov = parts;
     message.msg_iovlen = 2;
     return sendmsg(OutputFd, &message, MSG_DONTWAIT | MSG_NOSIGNAL);
   }
   if (OutputIsOwn)
-    return head_count == 0 ? write(OutputFd, bytes, count) : writev(OutputFd, parts, 2);
+    return head_count == 0 ? KeyWrite(OutputFd, bytes, count) : writev(OutputFd, parts, 2);
   int flags = fcntl(OutputFd, F_GETFL);
   bool toggle = flags >= 0 && (flags & O_NONBLOCK) == 0;
   if (toggle) fcntl(OutputFd, F_SETFL, flags | O_NONBLOCK);

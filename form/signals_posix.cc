@@ -240,7 +240,7 @@ void InstallOutsideHandlers() {
 
 // The first stage's wait: ppoll on the descriptor (none when fd is -1) and on the outside
 // signals' descriptor, with the held signals let in; ppoll's result for the descriptor.
-QOR_KEY_PATH int WaitInFirstStage(int fd, short events, const struct timespec* limit) {
+int WaitInFirstStage(int fd, short events, const struct timespec* limit) {
   struct pollfd wait_for[2] = {{fd, events, 0}, {OutsideSignalFd, POLLIN, 0}};
   int ready = ppoll(wait_for, 2, limit, &WaitMask);
   if (ready > 0 && wait_for[1].revents != 0) {
@@ -270,8 +270,7 @@ int WaitWithSignalsHeld(int fd, short events, const struct timespec* limit) {
 }
 
 // The one wait for a descriptor: ppoll's result (-1 with EINTR when a signal came).
-QOR_KEY_PATH int WaitWithSignalsIn(int fd, short events, const struct timespec* limit,
-                                   bool watch_deadline) {
+int WaitWithSignalsIn(int fd, short events, const struct timespec* limit, bool watch_deadline) {
   if (!HandlersEverywhere) return WaitInFirstStage(fd, events, limit);
   if (fd < 0 || fd != WakeFd || events != POLLIN) return WaitWithSignalsHeld(fd, events, limit);
   if (!OpenWaitWindow(watch_deadline)) return Interrupted();
@@ -386,7 +385,7 @@ QOR_KEY_PATH int64_t MonotonicNanoseconds() {
   return int64_t(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
 }
 
-QOR_KEY_PATH int WaitFor(int fd, short events, int timeout_ms) {
+int WaitFor(int fd, short events, int timeout_ms) {
   struct timespec limit = {timeout_ms / 1000, (timeout_ms % 1000) * 1'000'000L};
   return WaitWithSignalsIn(fd, events, timeout_ms < 0 ? nullptr : &limit, false);
 }
@@ -411,7 +410,7 @@ bool DeadlinePassed(int64_t deadline) {
   return MonotonicNanoseconds() >= deadline;
 }
 
-QOR_KEY_PATH int WaitForInput(int fd, int64_t deadline) {
+int WaitForInput(int fd, int64_t deadline) {
   if (!ArmDeadline(deadline)) {
     // The timer could not be set: the wait carries its own timeout.
     int64_t left = deadline - MonotonicNanoseconds();

@@ -402,13 +402,18 @@ void MeasureSystemCalls(const Settings& settings, Report* report) {
 // ---------------------------------------------------------------------------------------------
 // Instructions to the first screen
 
-// Instructions from the start until the first read(2) call, which is the wait for the first key.
+// Instructions from the start until the first read of a key: the C library's read, or, in qorapp,
+// ReadAsTheWait, which makes the system call itself.
 long long InstructionsToFirstKey(const Candidate& candidate, const std::string& out_file) {
   std::remove(out_file.c_str());
   std::string first_part = out_file + ".1";
   std::remove(first_part.c_str());
-  std::vector<std::string> argv = {"/usr/bin/valgrind", "--tool=callgrind", "-q",
-                                   "--callgrind-out-file=" + out_file, "--dump-before=read"};
+  std::vector<std::string> argv = {"/usr/bin/valgrind",
+                                   "--tool=callgrind",
+                                   "-q",
+                                   "--callgrind-out-file=" + out_file,
+                                   "--dump-before=read",
+                                   "--dump-before=ReadAsTheWait*"};
   argv.insert(argv.end(), candidate.argv.begin(), candidate.argv.end());
   PtyChild child;
   bool ok = StartOnPty(argv, &child) && ReadUntil(&child, candidate.ready, 0, 60000);

@@ -41,10 +41,12 @@ QOR_KEY_PATH int64_t NowAfterInput() {
 }  // namespace
 
 void StartCallerTime() {
-  int64_t now = System->NowNanoseconds();
   CallerTime = CallerTimeState{};
   CallerTime.idle_limit = int64_t(System->IdleLimitSeconds()) * kNanosecondsPerSecond;
   int minutes = System->MinutesLeft();
+  // Without a limit nothing reads the clock: a local form starts without a look at it.
+  if (CallerTime.idle_limit == 0 && minutes <= 0) return;
+  int64_t now = System->NowNanoseconds();
   if (minutes > 0) CallerTime.ends_at = now + int64_t(minutes) * 60 * kNanosecondsPerSecond;
   CallerTime.last_input = now;
 }

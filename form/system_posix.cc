@@ -395,6 +395,9 @@ struct PosixSystem final : FormSystem {
   }
 };
 
+// Made before the program starts, not at the first call: no guard for the first call to take.
+constinit PosixSystem TheSystem;
+
 }  // namespace
 
 void OpenClosedStandardDescriptors() {
@@ -414,7 +417,6 @@ void OpenClosedStandardDescriptors() {
 }
 
 FormSystem* PosixFormSystem(const DoorOptions& options) {
-  static PosixSystem system;
-  system.options = options;
-  return &system;
+  TheSystem.options = options;
+  return &TheSystem;
 }

@@ -432,11 +432,12 @@ TEST(DoorSocket, EveryKeyAfterTheFirstIsOneReadAndOneSend) {
   CallTrace trace(dir.path + "/trace");
   if (!trace.Attach(call.form->pid())) GTEST_SKIP() << "strace cannot attach here";
   std::string typed = "a";
-  for (char key : std::string("bcdefghij")) {
-    ASSERT_TRUE(call.caller.Send(std::string(1, key)));
+  auto type_key = [&](char key) {
     typed += key;
-    ASSERT_TRUE(call.caller.WaitForRow(8, "[Y/N] ? : " + typed)) << call.caller.screen.Dump();
-  }
+    return call.caller.Send(std::string(1, key)) && call.caller.WaitForRow(8, "[Y/N] ? : " + typed);
+  };
+  ASSERT_TRUE(trace.TypeUntilFollowed("klmnopqrst", type_key)) << call.caller.screen.Dump();
+  for (char key : std::string("bcdefghij")) ASSERT_TRUE(type_key(key)) << call.caller.screen.Dump();
   std::vector<std::string> calls = trace.Stop();
   std::vector<std::string> keys = CallsOfKeys(calls, 'b', 'j');
   ASSERT_EQ(keys.size(), 16u) << "the calls of keys b to i:\n"

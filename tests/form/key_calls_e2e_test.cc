@@ -27,11 +27,12 @@ TEST(KeyCalls, EveryKeyAfterTheFirstIsOneReadAndOneWrite) {
   CallTrace trace(dir.path + "/trace");
   if (!trace.Attach(session.pid())) GTEST_SKIP() << "strace cannot attach here";
   std::string typed = "a";
-  for (char key : std::string("bcdefghij")) {
-    ASSERT_TRUE(session.Type(std::string(1, key)));
+  auto type_key = [&](char key) {
     typed += key;
-    ASSERT_TRUE(session.WaitForText(8, kApplyPrompt + typed)) << session.Describe();
-  }
+    return session.Type(std::string(1, key)) && session.WaitForText(8, kApplyPrompt + typed);
+  };
+  ASSERT_TRUE(trace.TypeUntilFollowed("klmnopqrst", type_key)) << session.Describe();
+  for (char key : std::string("bcdefghij")) ASSERT_TRUE(type_key(key)) << session.Describe();
   std::vector<std::string> calls = trace.Stop();
   std::vector<std::string> keys = CallsOfKeys(calls, 'b', 'j');
   ASSERT_EQ(keys.size(), 16u) << "the calls of keys b to i:\n"

@@ -52,6 +52,19 @@ bool CallTrace::Attach(pid_t pid) {
   return false;
 }
 
+bool CallTrace::TypeUntilFollowed(const std::string& keys,
+                                  const std::function<bool(char)>& type_key) {
+  for (char key : keys) {
+    if (!type_key(key)) return false;
+    // The read's line is complete once the read has returned, before the key's echo is written.
+    std::ifstream log(log_path_);
+    for (std::string line; std::getline(log, line);) {
+      if (IsReadOf(line, key)) return true;
+    }
+  }
+  return false;
+}
+
 std::vector<std::string> CallTrace::Stop() {
   if (tracer_ > 0) {
     kill(tracer_, SIGINT);  // strace detaches and ends

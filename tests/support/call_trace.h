@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,10 @@ class CallTrace {
 
   // Attaches strace to the process and waits until it traces; false when it cannot.
   bool Attach(pid_t pid);
+  // strace follows the calls a moment after it has attached, later on a loaded machine: types the
+  // keys one at a time (type_key types one and waits for its echo) until the trace shows the read
+  // of one. False when it shows none of them, or type_key fails.
+  bool TypeUntilFollowed(const std::string& keys, const std::function<bool(char)>& type_key);
   // Detaches and returns the calls made meanwhile, one a line as strace wrote them.
   std::vector<std::string> Stop();
 

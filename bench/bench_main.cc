@@ -1,5 +1,6 @@
 // qorbench: measures qorapp and qorrun against their floors and their peers and prints one
 // table, with a line per target. bench/run_bench.sh builds everything and runs it.
+#include <dirent.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,6 +9,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "figures.h"
@@ -120,6 +122,49 @@ void PrintReport(const Report& report, FILE* out) {
   }
 }
 
+// Copies an executable file; false when it cannot be read or written.
+bool CopyProgram(const std::string& from, const std::string& to) {
+  std::ifstream in(from, std::ios::binary);
+  std::ofstream out(to, std::ios::binary | std::ios::trunc);
+  if (!in || !out) return false;
+  out << in.rdbuf();
+  out.close();
+  return bool(out) && chmod(to.c_str(), 0755) == 0;
+}
+
+// Every program measured runs from a copy made here, at the start of the run, in the same way. A
+// program's start depends on how its file came into the page cache: one just written by the
+// linker started 5 to 8 % slower than a copy of it, which had put a freshly built qorapp behind
+// floors built earlier. Paths that cannot be copied are left as they are.
+void RunFromCopies(Settings* settings) {
+  std::string programs = settings->work + "/programs";
+  std::string tools = programs + "/tools";
+  mkdir(programs.c_str(), 0755);
+  mkdir(tools.c_str(), 0755);
+  int index = 0;
+  for (std::string* path : {&settings->qorapp, &settings->compare, &settings->qorrun,
+                            &settings->qorcmd, &settings->qorread}) {
+    if (path->empty()) continue;
+    // A directory of its own for each, so that every program keeps its name.
+    std::string directory = programs + "/" + std::to_string(index++);
+    std::string copy = directory + "/" + path->substr(path->rfind('/') + 1);
+    if (mkdir(directory.c_str(), 0755) == 0 && CopyProgram(*path, copy)) *path = copy;
+  }
+  DIR* listing = opendir(settings->tools.c_str());
+  if (listing == nullptr) return;
+  bool all_copied = true;
+  while (dirent* entry = readdir(listing)) {
+    std::string from = settings->tools + "/" + entry->d_name;
+    struct stat file;
+    if (stat(from.c_str(), &file) != 0 || !S_ISREG(file.st_mode) || !(file.st_mode & S_IXUSR)) {
+      continue;
+    }
+    all_copied = CopyProgram(from, tools + "/" + entry->d_name) && all_copied;
+  }
+  closedir(listing);
+  if (all_copied) settings->tools = tools;
+}
+
 void Usage() {
   std::fprintf(
       stderr,
@@ -184,6 +229,8 @@ int main(int argc, char** argv) {
       std::free(absolute);
     }
   }
+
+  RunFromCopies(&settings);
 
   // Hundreds of ptys at once need as many descriptors.
   struct rlimit files;

@@ -395,9 +395,6 @@ struct PosixSystem final : FormSystem {
   }
 };
 
-// Made before the program starts, not at the first call: no guard for the first call to take.
-constinit PosixSystem TheSystem;
-
 }  // namespace
 
 void OpenClosedStandardDescriptors() {
@@ -417,6 +414,9 @@ void OpenClosedStandardDescriptors() {
 }
 
 FormSystem* PosixFormSystem(const DoorOptions& options) {
-  TheSystem.options = options;
-  return &TheSystem;
+  // Made at the first call, in zero-initialised data beside the rest of a key's state: made
+  // before the start (constinit), it would sit in initialised data, a page that every key touched.
+  static PosixSystem system;
+  system.options = options;
+  return &system;
 }

@@ -103,7 +103,7 @@ extern ApplicationFile AppFile;  // the application file and its write buffer
 struct CallerTimeState {
   int64_t idle_limit = 0;    // nanoseconds a key may be waited for; 0: no limit
   int64_t ends_at = 0;       // when the caller's time is up, on the monotonic clock; 0: never
-  int64_t last_input = 0;    // when input last came (or the console was prepared)
+  int64_t last_input = 0;    // the first look at the clock after the last input (or the start)
   bool input_came = false;   // input came since last_input was read off the clock
   bool idle_warned = false;  // the bell of this idle spell has sounded
   bool time_warned = false;  // the bell of the caller's time has sounded

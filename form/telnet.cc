@@ -7,6 +7,11 @@
 
 namespace {
 
+// An LF or a NUL right behind a CR: the rest of one Enter, which is dropped.
+bool EndsEnter(const TelnetState& state, uint8_t byte) {
+  return state.after_cr && (byte == '\n' || byte == 0);
+}
+
 using Phase = TelnetState::Phase;
 
 void Reply(TelnetState& state, uint8_t verb, uint8_t option) {
@@ -106,7 +111,7 @@ bool OnCommand(TelnetState& state, uint8_t byte) {
           state.phase = Phase::kCommand;
           break;
         }
-        if (state.after_cr && (byte == '\n' || byte == 0)) {
+        if (EndsEnter(state, byte)) {
           state.after_cr = false;
           break;
         }
@@ -164,8 +169,7 @@ QOR_KEY_PATH size_t TelnetFilterInput(TelnetState& state, uint8_t* bytes, size_t
   // Plain data stays where it is: until the first byte that is not, nothing moves.
   for (size_t i = 0; i < count; ++i) {
     uint8_t byte = bytes[i];
-    bool plain = state.phase == Phase::kData && byte != kTelnetIac &&
-                 !(state.after_cr && (byte == '\n' || byte == 0));
+    bool plain = state.phase == Phase::kData && byte != kTelnetIac && !EndsEnter(state, byte);
     if (!plain) [[unlikely]]
       return FilterFrom(state, bytes, i, count, i);
     state.after_cr = byte == '\r';

@@ -6,3 +6,13 @@
 #pragma once
 
 #define QOR_KEY_PATH [[gnu::hot]]
+
+// Marks the first of the data that a key reads and writes, where the linker lays the data out in
+// the order of form/link_order.txt: that variable starts a page, and the rest of a key's state
+// follows it on the same page, wherever the data before it ends. Elsewhere the state stays where
+// its objects put it.
+#ifdef QOR_LINKED_IN_ORDER
+#define QOR_KEY_STATE_START alignas(4096)
+#else
+#define QOR_KEY_STATE_START
+#endif

@@ -3,7 +3,9 @@
 
 #include <cstring>
 
-Screen ConsoleScreen;
+#include "form/key_path.h"
+
+QOR_KEY_STATE_START Screen ConsoleScreen;
 // Defined after the screen, which the toolchain then places above it: the system pointer, read
 // by every key, stays on the page of the rest of a key's state rather than beyond the screen's
 // held output bytes, on a page of its own.

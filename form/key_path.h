@@ -1,6 +1,7 @@
 // Marks the functions that every typed key runs through, from the wait for it to its echo. The
-// compiler puts them in one section, which the linker lays out in one place, so that a key after
-// a pause touches a page or two of the form's code instead of one in each part of the program.
+// compiler puts them in one section, which the linker lays out in one place (with lld, first of
+// the code, as form/link_order.txt names them), so that a key after a pause touches a page or two
+// of the form's code instead of one in each part of the program.
 // From the first key on, the read that takes a key is its wait: the waits in ppoll (for the first
 // key, for output, for an input that does not block) are not on the path.
 #pragma once

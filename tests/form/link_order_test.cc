@@ -103,6 +103,10 @@ class LinkOrder : public ::testing::Test {
 };
 
 TEST_F(LinkOrder, EveryNameOfTheFormIsInTheProgram) {
+#ifdef __clang__
+  // Clang keeps some of the form's constants without a symbol, and names others otherwise.
+  GTEST_SKIP() << "the list is made from GCC's build of the form";
+#endif
   std::string missing;
   for (const auto& group : groups_) {
     for (const std::string& name : group) {

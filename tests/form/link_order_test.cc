@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -121,20 +122,19 @@ TEST_F(LinkOrder, AKeysCodeComesFirstOnTwoPages) {
   Extent(groups_[0], &start, &end);
   ASSERT_LT(start, end) << "none of a key's functions is in the program";
   EXPECT_LE(PagesSpanned(start, end), 2u);
-  // Nothing else of the program's code lies before or among them.
+  // Nothing else of the program's code lies before or among them: every function there starts
+  // where a listed one does (the C library's aliases share their function's address).
+  std::set<uint64_t> listed;
+  for (const std::string& name : groups_[0]) {
+    auto found = symbols_.find(name);
+    if (found != symbols_.end()) listed.insert(found->second.address);
+  }
   std::string inside;
   for (const auto& [name, symbol] : symbols_) {
     bool code = symbol.type == 'T' || symbol.type == 't' || symbol.type == 'W';
-    if (!code || symbol.size == 0 || symbol.address > end) continue;
-    bool listed = false;
-    for (const std::string& key_name : groups_[0]) listed = listed || key_name == name;
-    // Another name of a listed function (the C library's aliases) has its address.
-    bool alias = false;
-    for (const std::string& key_name : groups_[0]) {
-      auto key = symbols_.find(key_name);
-      alias = alias || (key != symbols_.end() && key->second.address == symbol.address);
+    if (code && symbol.size > 0 && symbol.address <= end && listed.count(symbol.address) == 0) {
+      inside += " " + name;
     }
-    if (!listed && !alias) inside += " " + name;
   }
   EXPECT_EQ(inside, "");
 }

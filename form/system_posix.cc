@@ -28,6 +28,7 @@
 #include "form/key_calls_posix.h"
 #include "form/key_path.h"
 #include "form/link_posix.h"
+#include "form/restartable_sequences_posix.h"
 #include "form/signals_posix.h"
 
 namespace {
@@ -328,9 +329,11 @@ struct PosixSystem final : FormSystem {
 
   // The second stage of the signals, set up at the wait after the first key rather than before
   // the first screen: some forty handlers and the input's own descriptor. When it cannot be set
-  // up, the first stage goes on.
+  // up, the first stage goes on. From here on every key is a wait, and the thread leaves the
+  // restartable sequences, which the kernel would update on every return from one.
   [[gnu::cold]] void BeginReadWaits() {
     stage_tried = true;
+    LeaveRestartableSequences();
     int source = -1;
     int own = OpenOwnLinkInput(&source);
     if (own < 0) return;

@@ -2,6 +2,8 @@
 // (its proportional set size, shared pages divided among their users) against as many copies
 // of the static-glibc floor, and the echo of ten of them with the crowd waiting around them
 // against the same ten alone.
+#include <unistd.h>
+
 #include <cstdio>
 #include <string>
 
@@ -14,6 +16,7 @@ namespace {
 
 constexpr char kApplyQuestion[] = "[Y/N] ? : ";
 constexpr int kFew = 10;
+constexpr int kQuietMs = 100;
 constexpr char kPssFigure[] = "PSS per waiting form";
 constexpr char kEchoFigure[] = "echo among waiting forms";
 
@@ -85,7 +88,9 @@ void MeasureEchoInCrowd(const Settings& settings, Report* report) {
        kApplyQuestion},
   };
   std::vector<std::vector<double>> samples(phases.size());
-  int rounds = settings.quick ? 1 : 3;
+  // The two phases of a round come one after the other, and the machine's moment moves the echo
+  // of the one against the other by a tenth or more: many short rounds.
+  int rounds = settings.quick ? 2 : 15;
   for (int round = 0; round < rounds; ++round) {
     std::vector<PtyChild> few;
     bool ok = StartWaiting(settings.qorapp, kFew, &few);
@@ -95,6 +100,8 @@ void MeasureEchoInCrowd(const Settings& settings, Report* report) {
       if (!ok) break;
       std::vector<PtyChild> crowd;
       if (phase == 1) ok = StartWaiting(settings.qorapp, CrowdSize(settings) - kFew, &crowd);
+      // Both phases begin on a quiet machine, not straight after hundreds of starts.
+      usleep(kQuietMs * 1000);
       std::vector<double> taken;
       ok = ok && EchoAmong(&few, 20, &taken);
       if (ok) samples[phase].insert(samples[phase].end(), taken.begin(), taken.end());

@@ -100,8 +100,9 @@ void MeasureEcho(const Settings& settings, Report* report) {
   for (const Candidate& c : QorappCandidates(settings)) candidates.push_back(c);
   std::vector<EchoSamples> samples(candidates.size());
   // Which processors a round's programs land on biases the whole round, so rounds count more
-  // than keys.
-  int rounds = settings.quick ? 6 : settings.rounds * 3;
+  // than keys; and a key after the pause meets processors woken from idle or not, which spreads
+  // its echo over twice its median: many rounds.
+  int rounds = settings.quick ? 6 : settings.rounds * 5;
   for (int round = 0; round < rounds; ++round) {
     std::vector<EchoSamples> this_round(candidates.size());
     if (!MeasureEchoRound(candidates, 20, 20, &this_round)) {
@@ -223,7 +224,9 @@ void MeasureFirstScreen(const Settings& settings, Report* report) {
     if (tails.back().empty()) report->notes.push_back(c.name + ": no first screen; not measured");
   }
   std::vector<std::vector<double>> samples(n);
-  int rounds = settings.quick ? 20 : settings.rounds * 4;
+  // A start is short, and which processor and which moment it meets moves it by some per cent:
+  // many rounds, so that those even out between the candidates.
+  int rounds = settings.quick ? 20 : settings.rounds * 12;
   for (int round = 0; round < rounds; ++round) {
     for (size_t i : RoundOrder(n)) {
       if (tails[i].empty()) continue;
@@ -302,22 +305,69 @@ int64_t ProcessorNanoseconds(pid_t pid) {
   return on_cpu;
 }
 
-// The credits' processor time over their wall time, in per cent, or -1.
-double CreditsCpuShare(const Candidate& candidate) {
+// One program's credits as they are watched: the clock and its processor time at the cleared
+// screen that starts them and at the frame in column 1 that ends them.
+struct CreditsWatch {
   PtyChild child;
-  bool ok = StartOnPty(candidate.argv, &child) &&
-            ReadUntil(&child, candidate.ready, 0, kStartTimeoutMs) && Type(&child, "n\r");
-  size_t from = child.output().size();
-  // The credits start with a cleared screen and end with the frame in column 1.
-  ok = ok && ReadUntil(&child, "\x1b[2J", from, kStartTimeoutMs);
-  int64_t wall_start = NowNanoseconds();
-  int64_t cpu_start = ProcessorNanoseconds(child.pid());
-  ok = ok && ReadUntil(&child, "\x1b[3;1H", from, kStartTimeoutMs);
-  int64_t wall_end = NowNanoseconds();
-  int64_t cpu_end = ProcessorNanoseconds(child.pid());
-  ok = ok && cpu_start >= 0 && cpu_end >= cpu_start && WaitForExit(&child, 5000) == 0;
-  StopChild(&child);
-  return ok ? 100.0 * double(cpu_end - cpu_start) / double(wall_end - wall_start) : -1;
+  size_t from = 0;  // where the output after the answer begins
+  int64_t wall_start = -1, cpu_start = -1, wall_end = -1, cpu_end = -1;
+  bool failed = false;
+};
+
+// Notes the start and the end of the credits as the output shows them; true once it has ended.
+bool WatchCredits(CreditsWatch* watch) {
+  if (watch->failed || watch->wall_end >= 0) return true;
+  if (watch->child.Pump(0) == PtyChild::kClosed) {
+    watch->failed = true;
+    return true;
+  }
+  const std::string& output = watch->child.output();
+  if (watch->wall_start < 0 && output.find("\x1b[2J", watch->from) != std::string::npos) {
+    watch->wall_start = NowNanoseconds();
+    watch->cpu_start = ProcessorNanoseconds(watch->child.pid());
+  }
+  if (watch->wall_start >= 0 && output.find("\x1b[3;1H", watch->from) != std::string::npos) {
+    watch->wall_end = NowNanoseconds();
+    watch->cpu_end = ProcessorNanoseconds(watch->child.pid());
+  }
+  return watch->wall_end >= 0;
+}
+
+// The credits of every candidate at once, each on its own pty, so that a slow moment of the
+// machine falls on all of them alike: each one's processor time over its wall time, in per
+// cent, or -1 where it could not be measured. The watch looks at every pty in turn, at least
+// every 0.2 ms, which is short beside the credits' second.
+std::vector<double> CreditsCpuShares(const std::vector<Candidate>& candidates) {
+  size_t n = candidates.size();
+  std::deque<CreditsWatch> watches(n);
+  for (size_t i : RoundOrder(n)) {
+    CreditsWatch& watch = watches[i];
+    watch.failed = !StartOnPty(candidates[i].argv, &watch.child) ||
+                   !ReadUntil(&watch.child, candidates[i].ready, 0, kStartTimeoutMs);
+  }
+  for (size_t i : RoundOrder(n)) {
+    CreditsWatch& watch = watches[i];
+    watch.from = watch.child.output().size();
+    watch.failed = watch.failed || !Type(&watch.child, "n\r");
+  }
+  int64_t give_up = NowNanoseconds() + int64_t(kStartTimeoutMs) * 2 * 1'000'000;
+  for (bool all_ended = false; !all_ended && NowNanoseconds() < give_up;) {
+    all_ended = true;
+    for (CreditsWatch& watch : watches) all_ended = WatchCredits(&watch) && all_ended;
+    if (!all_ended) usleep(200);
+  }
+  std::vector<double> shares(n, -1);
+  for (size_t i = 0; i < n; ++i) {
+    CreditsWatch& watch = watches[i];
+    bool ok = !watch.failed && watch.wall_end > watch.wall_start && watch.cpu_start >= 0 &&
+              watch.cpu_end >= watch.cpu_start && WaitForExit(&watch.child, 5000) == 0;
+    if (ok) {
+      shares[i] = 100.0 * double(watch.cpu_end - watch.cpu_start) /
+                  double(watch.wall_end - watch.wall_start);
+    }
+    StopChild(&watch.child);
+  }
+  return shares;
 }
 
 void MeasureCreditsCpu(const Settings& settings, Report* report) {
@@ -328,11 +378,13 @@ void MeasureCreditsCpu(const Settings& settings, Report* report) {
   };
   for (const Candidate& c : QorappCandidates(settings)) candidates.push_back(c);
   std::vector<std::vector<double>> samples(candidates.size());
-  int rounds = settings.quick ? 4 : 8;
+  // A round takes the credits' second whatever the number of candidates; each share is a small
+  // count of processor time, so it takes many rounds to settle.
+  int rounds = settings.quick ? 6 : 30;
   for (int round = 0; round < rounds; ++round) {
-    for (size_t i : RoundOrder(candidates.size())) {
-      double share = CreditsCpuShare(candidates[i]);
-      if (share >= 0) samples[i].push_back(share);
+    std::vector<double> shares = CreditsCpuShares(candidates);
+    for (size_t i = 0; i < candidates.size(); ++i) {
+      if (shares[i] >= 0) samples[i].push_back(shares[i]);
     }
   }
   AddRows(report, "credits: cpu / wall", "%", candidates, samples);

@@ -1,11 +1,13 @@
 // The form's signals on POSIX, in two stages. Until the first key is in, the signals that end or
-// stop the run are held back everywhere but in the one place that waits (ppoll), so none can land
-// between a look at the flags and a wait and be missed; a signal from outside that would end the
-// process is watched for on a descriptor (signalfd) in that wait, which spares the start a handler
-// for each. From then on every such signal has a handler and is let in everywhere, and a handler
-// that comes in the moment before a wait points the input's own descriptor at /dev/null, so that
-// the wait returns at once: the read of a key can then be the wait itself. A signal of a fault
-// gives the terminal back through its handler in both stages.
+// stop the run, and those from outside that would end the process, are held back and watched for
+// on a descriptor (signalfd) in the one place that waits (ppoll), so none can land between a look
+// at the flags and a wait and be missed, and the start installs no handler for them. From then on
+// every such signal has a handler and is let in everywhere, and a handler that comes in the
+// moment before a wait points the input's own descriptor at /dev/null, so that the wait returns
+// at once: the read of a key can then be the wait itself. A signal of a fault gives the terminal
+// back through its handler in both stages. Where the system has no such descriptor, the first
+// stage lets the signals that end or stop the run in to their handlers in the wait, and the
+// outside ones have handlers from the start.
 #include "form/signals_posix.h"
 
 #include <fcntl.h>
@@ -32,8 +34,8 @@ volatile sig_atomic_t ContinuedFlag = 0;
 volatile sig_atomic_t ResizedFlag = 0;
 volatile sig_atomic_t DeadlineFired = 0;
 
-// The signals that end or stop the run, held back outside the wait in the first stage; and the
-// mask of that stage's wait, which lets them in.
+// The signals that end or stop the run, held back in the first stage; and the mask of that
+// stage's wait, which lets them in only where no descriptor watches them.
 sigset_t HeldSignals;
 sigset_t WaitMask;
 
@@ -139,12 +141,17 @@ void OnResize(int) {
   WakeTheWait();
 }
 
-// A stop from outside: give the terminal back in its own state while stopped.
-void OnStop(int) {
+// A stop from outside: give the terminal back in its own state while stopped. The continue that
+// follows is a signal of its own.
+void StopFromOutside() {
   int saved_errno = errno;
   GiveBack();
   kill(getpid(), SIGSTOP);
   errno = saved_errno;
+}
+
+void OnStop(int) {
+  StopFromOutside();
 }
 
 void OnFatalSignal(int signal_number) {
@@ -171,8 +178,8 @@ constexpr int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTR
 
 // Those that only come from outside (the real-time signals among them). In the first stage they
 // are held back where the system reads signals through a descriptor: the wait watches it and,
-// when one has come, gives the terminal back and lets it in, to end the process by its default
-// action. Some forty handlers are then not installed before the first screen.
+// when one has come, gives the terminal back and lets it in again, to end the process by its
+// default action. Some forty handlers are then not installed before the first screen.
 void AddOutsideSignals(sigset_t* set) {
   for (int s : {SIGXCPU, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGIO}) sigaddset(set, s);
 #ifdef SIGPWR
@@ -187,7 +194,8 @@ void AddOutsideSignals(sigset_t* set) {
 }
 
 sigset_t OutsideSignals;
-int OutsideSignalFd = -1;  // -1: the outside signals have handlers of their own
+// The first stage's descriptor of the held and the outside signals; -1 when they have handlers.
+int WatchedSignalFd = -1;
 
 // *to = a and b.
 void JoinSignals(sigset_t* to, const sigset_t& a, const sigset_t& b) {
@@ -201,12 +209,26 @@ void JoinSignals(sigset_t* to, const sigset_t& a, const sigset_t& b) {
 #endif
 }
 
-int WatchOutsideSignals() {
+int WatchSignals(const sigset_t& signals) {
 #ifdef __linux__
-  return signalfd(-1, &OutsideSignals, SFD_CLOEXEC | SFD_NONBLOCK);
+  return signalfd(-1, &signals, SFD_CLOEXEC | SFD_NONBLOCK);
 #else
+  (void)signals;
   return -1;
 #endif
+}
+
+// The handlers of the signals that end or stop the run, and of the deadline's.
+void InstallHeldHandlers() {
+  for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) Install(s, OnEndSignal, 0);
+  Install(SIGCONT, OnContinue, 0);
+  Install(SIGTSTP, OnStop, 0);
+  Install(SIGWINCH, OnResize, 0);
+  struct sigaction deadline = {};
+  sigemptyset(&deadline.sa_mask);
+  deadline.sa_sigaction = OnDeadline;
+  deadline.sa_flags = SA_SIGINFO;
+  sigaction(DeadlineSignal(), &deadline, nullptr);
 }
 
 // A handler for each outside signal, which gives the terminal back and ends the process at once;
@@ -223,28 +245,51 @@ void InstallOutsideHandlers() {
   }
 }
 
-// One of the outside signals came: the terminal is given back and the signal let in, which ends
-// the process.
-[[gnu::cold]] void EndByOutsideSignal() {
+// A signal that would end the process came, and was read from the descriptor: the terminal is
+// given back and the signal raised again and let in, which ends the process by it. Still here,
+// the signal is ignored (as it was when the form started): the run goes on, the signal held back
+// again.
+[[gnu::cold]] void EndBySignal(int signal_number) {
   GiveBack();
-  sigprocmask(SIG_UNBLOCK, &OutsideSignals, nullptr);
-  // Still here: the signal was taken back before it was let in, or it is ignored. Its note is
-  // read away and the run goes on, the signals held back again.
-#ifdef __linux__
-  struct signalfd_siginfo info;
-  while (read(OutsideSignalFd, &info, sizeof info) > 0) {
-  }
-#endif
-  sigprocmask(SIG_BLOCK, &OutsideSignals, nullptr);
+  raise(signal_number);
+  sigset_t one;
+  sigemptyset(&one);
+  sigaddset(&one, signal_number);
+  sigprocmask(SIG_UNBLOCK, &one, nullptr);
+  sigprocmask(SIG_BLOCK, &one, nullptr);
 }
 
-// The first stage's wait: ppoll on the descriptor (none when fd is -1) and on the outside
-// signals' descriptor, with the held signals let in; ppoll's result for the descriptor.
+// What the handlers do in the second stage, for the signals read from the first stage's
+// descriptor.
+[[gnu::cold]] void TakeWatchedSignals() {
+#ifdef __linux__
+  struct signalfd_siginfo info;
+  while (read(WatchedSignalFd, &info, sizeof info) == ssize_t(sizeof info)) {
+    int number = int(info.ssi_signo);
+    if (number == SIGINT || number == SIGTERM || number == SIGHUP || number == SIGQUIT) {
+      EndRequestedFlag = 1;
+    } else if (number == SIGCONT) {
+      ContinuedFlag = 1;
+    } else if (number == SIGWINCH) {
+      ResizedFlag = 1;
+    } else if (number == SIGTSTP) {
+      StopFromOutside();
+    } else if (number == DeadlineSignal() && info.ssi_code == SI_TIMER) {
+      DeadlineFired = 1;
+    } else {
+      EndBySignal(number);
+    }
+  }
+#endif
+}
+
+// The first stage's wait: ppoll on the descriptor (none when fd is -1) and on the signals'
+// descriptor; ppoll's result for the descriptor, -1 with EINTR when only a signal came.
 int WaitInFirstStage(int fd, short events, const struct timespec* limit) {
-  struct pollfd wait_for[2] = {{fd, events, 0}, {OutsideSignalFd, POLLIN, 0}};
+  struct pollfd wait_for[2] = {{fd, events, 0}, {WatchedSignalFd, POLLIN, 0}};
   int ready = ppoll(wait_for, 2, limit, &WaitMask);
   if (ready > 0 && wait_for[1].revents != 0) {
-    EndByOutsideSignal();
+    TakeWatchedSignals();
     if (--ready == 0) {
       errno = EINTR;
       return -1;
@@ -290,8 +335,9 @@ void InstallSignalHandlers(void (*give_back_terminal)()) {
   sigaddset(&HeldSignals, DeadlineSignal());
   sigemptyset(&OutsideSignals);
   AddOutsideSignals(&OutsideSignals);
-  sigset_t blocked;
-  JoinSignals(&blocked, HeldSignals, OutsideSignals);
+  sigset_t watched;
+  JoinSignals(&watched, HeldSignals, OutsideSignals);
+  sigset_t blocked = watched;
   // A file-size limit becomes a short write (a full disk, 101), and a closed standard output
   // makes the report's write fail quietly instead of killing the run: the two signals stay held
   // back for good, in the wait too, and the writes fail with EFBIG and EPIPE.
@@ -300,27 +346,18 @@ void InstallSignalHandlers(void (*give_back_terminal)()) {
   sigprocmask(SIG_BLOCK, &blocked, &WaitMask);
   sigaddset(&WaitMask, SIGXFSZ);
   sigaddset(&WaitMask, SIGPIPE);
-  OutsideSignalFd = WatchOutsideSignals();
-  if (OutsideSignalFd >= 0) {
-    JoinSignals(&WaitMask, WaitMask, OutsideSignals);  // they stay held back in the wait too
+  WatchedSignalFd = WatchSignals(watched);
+  if (WatchedSignalFd >= 0) {
+    JoinSignals(&WaitMask, WaitMask, watched);  // they stay held back in the wait too
   } else {
     InstallOutsideHandlers();
     sigprocmask(SIG_UNBLOCK, &OutsideSignals, nullptr);
+    InstallHeldHandlers();
+    for (int s = 1; s < NSIG; ++s) {
+      if (sigismember(&HeldSignals, s) == 1) sigdelset(&WaitMask, s);
+    }
   }
-  for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGCONT, SIGTSTP, SIGWINCH}) {
-    sigdelset(&WaitMask, s);
-  }
-  sigdelset(&WaitMask, DeadlineSignal());
-  for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) Install(s, OnEndSignal, 0);
-  Install(SIGCONT, OnContinue, 0);
-  Install(SIGTSTP, OnStop, 0);
-  Install(SIGWINCH, OnResize, 0);
   for (int s : kFaultSignals) Install(s, OnFatalSignal, SA_RESETHAND);
-  struct sigaction deadline = {};
-  sigemptyset(&deadline.sa_mask);
-  deadline.sa_sigaction = OnDeadline;
-  deadline.sa_flags = SA_SIGINFO;
-  sigaction(DeadlineSignal(), &deadline, nullptr);
 }
 
 bool LetHandlersWakeTheWait(int wake_fd, int wake_source) {
@@ -329,14 +366,17 @@ bool LetHandlersWakeTheWait(int wake_fd, int wake_source) {
   WakeFd = wake_fd;
   WakeSource = wake_source;
   // Each handler is in place before its signal is let in: one that came meanwhile is taken by it.
-  if (OutsideSignalFd >= 0) InstallOutsideHandlers();
+  if (WatchedSignalFd >= 0) {
+    InstallOutsideHandlers();
+    InstallHeldHandlers();
+  }
   HandlersEverywhere = true;
   sigset_t let_in;
   JoinSignals(&let_in, HeldSignals, OutsideSignals);
   sigprocmask(SIG_UNBLOCK, &let_in, nullptr);
-  if (OutsideSignalFd >= 0) {
-    close(OutsideSignalFd);
-    OutsideSignalFd = -1;
+  if (WatchedSignalFd >= 0) {
+    close(WatchedSignalFd);
+    WatchedSignalFd = -1;
   }
   return true;
 }

@@ -1,5 +1,5 @@
 // The form's signals on POSIX: the signals that end or stop the run, which no wait may miss (held
-// back everywhere but in the one place that waits, then, from the first key on, handled
+// back and watched for in the one place that waits, then, from the first key on, handled
 // everywhere with a handler that wakes the wait); the handlers that give the terminal back before
 // a signal ends the process; and the timer that carries the deadline of a wait for input.
 #pragma once
@@ -9,9 +9,10 @@
 
 #include <cstdint>
 
-// Holds the ending and stopping signals back and installs every handler. give_back_terminal is
-// called from the handlers (so it must be async-signal-safe) before a signal ends or stops the
-// process.
+// Holds the ending and stopping signals back and installs the handlers of faults; those of the
+// other signals wait for the second stage where the system can watch for them on a descriptor.
+// give_back_terminal is called from the handlers (so it must be async-signal-safe) before a
+// signal ends or stops the process.
 void InstallSignalHandlers(void (*give_back_terminal)());
 
 // The second stage: every signal that ends or stops the run gets a handler and is let in

@@ -193,37 +193,47 @@ TEST(ConsoleEndToEnd, FatalSignalsRestoreTheTerminalAndStillKill) {
   }
 }
 
+// Before the first key the form watches for the stop and the continue in its wait; from the
+// wait after it on, handlers take them.
 TEST(ConsoleEndToEnd, StopAndContinueGiveTheTerminalBackAndRedraw) {
-  PtySession session;
-  StartAtApplyQuestion(session);
-  ASSERT_TRUE(session.Type("ye"));
-  ASSERT_TRUE(session.WaitForText(8, ": ye")) << session.Describe();
-  session.SendSignal(SIGTSTP);
-  ASSERT_TRUE(session.WaitForStop()) << session.Describe();
-  // While stopped the terminal is the shell's again.
-  EXPECT_TRUE(SameSettings(session.CurrentSettings(), session.settings_before()))
-      << DescribeSettings(session.CurrentSettings());
-  EXPECT_GT(session.output().rfind("\x1b[?7h"), session.output().rfind("\x1b[?7l"));
-  // The shell clears the screen meanwhile; on continue the form draws it all again.
-  session.FeedScreen("\x1b[0m\x1b[2J\x1b[H$ fg\r\n");
-  session.SendSignal(SIGCONT);
-  // Drawn row by row, then the cursor goes back behind the answer.
-  ASSERT_TRUE(session.WaitUntil([](const VtermScreen& s) {
-    return s.RowContains(8, "  ■ Apply To QOR [Y/N] ? : ye") && s.CursorRow() == 8;
-  })) << session.Describe();
-  EXPECT_TRUE(RowsAre(session.screen(), 1,
-                      {"", "", "", "", "  QOR Application", "  ───────────────", "",
-                       "  ■ Apply To QOR [Y/N] ? : ye"}));
-  EXPECT_EQ(session.screen().InkRuns(8, 27, 29), (Runs{{" ", kDarkGray}, {"ye", kLightRed}}));
-  EXPECT_EQ(session.screen().CursorColumn(), 30);
-  termios raw = session.CurrentSettings();
-  EXPECT_EQ(raw.c_lflag & (ECHO | ICANON | ISIG), 0u) << DescribeSettings(raw);
-  // The line typed before the stop is still being entered.
-  ASSERT_TRUE(session.Type("s\r"));
-  EXPECT_TRUE(session.WaitForText(10, "Alias : ")) << session.Describe();
-  ASSERT_TRUE(session.Type("\x1c"));
-  EXPECT_EQ(session.WaitForExit(kRunEnd).status, 255);
-  ExpectTerminalGivenBack(session);
+  for (std::string typed : {"", "ye"}) {
+    SCOPED_TRACE("typed before the stop: \"" + typed + "\"");
+    PtySession session;
+    StartAtApplyQuestion(session);
+    if (!typed.empty()) {
+      ASSERT_TRUE(session.Type(typed));
+      ASSERT_TRUE(session.WaitForText(8, ": " + typed)) << session.Describe();
+    }
+    session.SendSignal(SIGTSTP);
+    ASSERT_TRUE(session.WaitForStop()) << session.Describe();
+    // While stopped the terminal is the shell's again.
+    EXPECT_TRUE(SameSettings(session.CurrentSettings(), session.settings_before()))
+        << DescribeSettings(session.CurrentSettings());
+    EXPECT_GT(session.output().rfind("\x1b[?7h"), session.output().rfind("\x1b[?7l"));
+    // The shell clears the screen meanwhile; on continue the form draws it all again.
+    session.FeedScreen("\x1b[0m\x1b[2J\x1b[H$ fg\r\n");
+    session.SendSignal(SIGCONT);
+    // Drawn row by row, then the cursor goes back behind the answer.
+    const std::string question = "  ■ Apply To QOR [Y/N] ? : " + typed;
+    ASSERT_TRUE(session.WaitUntil([&](const VtermScreen& s) {
+      return s.RowContains(8, question) && s.CursorRow() == 8;
+    })) << session.Describe();
+    const std::string row = typed.empty() ? "  ■ Apply To QOR [Y/N] ? :" : question;
+    EXPECT_TRUE(RowsAre(session.screen(), 1,
+                        {"", "", "", "", "  QOR Application", "  ───────────────", "", row}));
+    if (!typed.empty()) {
+      EXPECT_EQ(session.screen().InkRuns(8, 27, 29), (Runs{{" ", kDarkGray}, {"ye", kLightRed}}));
+    }
+    EXPECT_EQ(session.screen().CursorColumn(), 28 + int(typed.size()));
+    termios raw = session.CurrentSettings();
+    EXPECT_EQ(raw.c_lflag & (ECHO | ICANON | ISIG), 0u) << DescribeSettings(raw);
+    // The line typed before the stop is still being entered.
+    ASSERT_TRUE(session.Type(typed.empty() ? "y\r" : "s\r"));
+    EXPECT_TRUE(session.WaitForText(10, "Alias : ")) << session.Describe();
+    ASSERT_TRUE(session.Type("\x1c"));
+    EXPECT_EQ(session.WaitForExit(kRunEnd).status, 255);
+    ExpectTerminalGivenBack(session);
+  }
 }
 
 TEST(ConsoleEndToEnd, StopAndContinueDuringTheCreditsRedrawToo) {

@@ -71,11 +71,18 @@ TEST(EndSignalAtAnyMoment, EveryRunEndsAtOnceWith255) {
 // waiting call is rolled back to the instruction that makes it, and the signal is sent there;
 // then the program goes on untraced. False when tracing is not possible here.
 bool SignalRightBeforeTheWait(pid_t pid, int signal_number, std::string* trace) {
+  // A stop is taken; an end is left for the session to reap.
   auto wait_stop = [&](int* status) {
     for (int tries = 0; tries < 2000; ++tries) {
-      pid_t done = waitpid(pid, status, __WALL | WNOHANG);
-      if (done == pid) return WIFSTOPPED(*status);
-      if (done < 0) return false;
+      siginfo_t info{};
+      if (waitid(P_PID, id_t(pid), &info, WEXITED | WSTOPPED | WNOHANG | WNOWAIT | __WALL) != 0) {
+        return false;
+      }
+      if (info.si_pid == pid) {
+        bool ended = info.si_code == CLD_EXITED || info.si_code == CLD_KILLED ||
+                     info.si_code == CLD_DUMPED;
+        return !ended && waitpid(pid, status, __WALL | WNOHANG) == pid && WIFSTOPPED(*status);
+      }
       std::this_thread::sleep_for(milliseconds(1));
     }
     return false;
@@ -107,7 +114,8 @@ bool SignalRightBeforeTheWait(pid_t pid, int signal_number, std::string* trace) 
   ptrace(PTRACE_SETREGS, pid, nullptr, &regs);
   kill(pid, signal_number);
   // The signal stops the traced program when it is taken: at once where it is not held back,
-  // or inside the wait that lets it in. It is handed on as the tracing ends.
+  // or inside the wait that lets it in. It is handed on as the tracing ends. One that the wait
+  // reads from a descriptor stops nothing: the program ends by itself.
   ptrace(PTRACE_CONT, pid, nullptr, nullptr);
   if (!wait_stop(&status) || WSTOPSIG(status) != signal_number) {
     *trace += ", signal not taken";

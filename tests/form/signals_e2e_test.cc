@@ -271,6 +271,52 @@ INSTANTIATE_TEST_SUITE_P(
                     EndingSignal{"SigsegvBeforeAnyKey", SIGSEGV, false}),
     [](const testing::TestParamInfo<EndingSignal>& info) { return std::string(info.param.name); });
 
+// Whether any of the process's descriptors is a signalfd.
+bool HasSignalDescriptor(pid_t pid) {
+  const std::string fds = "/proc/" + std::to_string(pid) + "/fd/";
+  for (int fd = 0; fd < 16; ++fd) {
+    char target[64] = {};
+    ssize_t length = readlink((fds + std::to_string(fd)).c_str(), target, sizeof target - 1);
+    if (length > 0 && std::string(target).find("signalfd") != std::string::npos) return true;
+  }
+  return false;
+}
+
+// With no descriptor to spare for watching signals (four open files at most: the standard
+// three and the terminal), the form handles them all from the start: an end signal still ends
+// the run with 255, an outside signal by itself, and either gives the terminal back.
+TEST(SignalsWithoutADescriptor, EndTheRunAndGiveTheTerminalBack) {
+  struct Case {
+    int number;
+    bool key_first;
+  };
+  for (Case c : {Case{SIGTERM, false}, Case{SIGTERM, true}, Case{SIGUSR1, false}}) {
+    SCOPED_TRACE("signal " + std::to_string(c.number) + (c.key_first ? ", a key first" : ""));
+    PtySession session;
+    PtyOptions options;
+    options.program = "/bin/sh";
+    options.arguments = {"-c", "ulimit -n 4; exec " QORAPP_PATH};
+    ASSERT_TRUE(session.Start(options)) << session.error();
+    ASSERT_TRUE(session.WaitForText(8, "[Y/N] ? : ")) << session.Describe();
+    EXPECT_FALSE(HasSignalDescriptor(session.pid()));
+    if (c.key_first) {
+      ASSERT_TRUE(session.Type("a"));
+      ASSERT_TRUE(session.WaitForText(8, "[Y/N] ? : a")) << session.Describe();
+      session.ReadFor(milliseconds(100));
+    }
+    session.SendSignal(c.number);
+    ExitResult end = session.WaitForExit(kAtOnce);
+    EXPECT_FALSE(end.timed_out) << "the signal was lost";
+    if (c.number == SIGTERM) {
+      EXPECT_EQ(end.status, 255) << Describe(end);
+    } else {
+      EXPECT_EQ(end.signal_number, c.number) << Describe(end);
+    }
+    ExpectSettingsRestored(session);
+    EXPECT_GT(session.output().rfind("\x1b[?7h"), session.output().rfind("\x1b[?7l"));
+  }
+}
+
 // A signal from outside that was ignored when the form started stays ignored, before the first
 // key and after it: the run goes on and takes its keys.
 TEST(IgnoredSignals, StayIgnoredThroughTheRun) {

@@ -335,8 +335,8 @@ bool WatchCredits(CreditsWatch* watch) {
 
 // The credits of every candidate at once, each on its own pty, so that a slow moment of the
 // machine falls on all of them alike: each one's processor time over its wall time, in per
-// cent, or -1 where it could not be measured. The watch looks at every pty in turn, at least
-// every 0.2 ms, which is short beside the credits' second.
+// cent, or -1 where it could not be measured. The watch looks at every pty in turn, some
+// 0.2 ms apart, which is short beside the credits' second.
 std::vector<double> CreditsCpuShares(const std::vector<Candidate>& candidates) {
   size_t n = candidates.size();
   std::deque<CreditsWatch> watches(n);

@@ -60,7 +60,10 @@ bool MeasureEchoRound(const std::vector<Candidate>& candidates, int back_to_back
   // A deque: GCC 12 at -O3 warns falsely (-Wfree-nonheap-object) about a vector of these.
   std::deque<PtyChild> children(n);
   bool ok = true;
-  for (size_t i = 0; ok && i < n; ++i) {
+  // Started in a random order too, so that no program always starts first or last of a round:
+  // which processor a program lands on follows when it starts.
+  for (size_t i : RoundOrder(n)) {
+    if (!ok) break;
     ok = StartOnPty(candidates[i].argv, &children[i]) &&
          ReadUntil(&children[i], candidates[i].ready, 0, kStartTimeoutMs);
     // A few keys first, so that every program has taken its first key (and set its colour).

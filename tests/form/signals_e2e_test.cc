@@ -295,7 +295,9 @@ TEST(SignalsWithoutADescriptor, EndTheRunAndGiveTheTerminalBack) {
     PtySession session;
     PtyOptions options;
     options.program = "/bin/sh";
-    options.arguments = {"-c", "ulimit -n 4; exec " QORAPP_PATH};
+    // Descriptors the test inherited are closed first, so that the terminal is the fourth.
+    options.arguments = {"-c",
+                         "exec 3>&- 4>&- 5>&- 6>&- 7>&- 8>&- 9>&-; ulimit -n 4; exec " QORAPP_PATH};
     ASSERT_TRUE(session.Start(options)) << session.error();
     ASSERT_TRUE(session.WaitForText(8, "[Y/N] ? : ")) << session.Describe();
     EXPECT_FALSE(HasSignalDescriptor(session.pid()));

@@ -286,6 +286,9 @@ bool HasSignalDescriptor(pid_t pid) {
 // three and the terminal), the form handles them all from the start: an end signal still ends
 // the run with 255, an outside signal by itself, and either gives the terminal back.
 TEST(SignalsWithoutADescriptor, EndTheRunAndGiveTheTerminalBack) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizers' runtime in the form needs descriptors of its own";
+#endif
   struct Case {
     int number;
     bool key_first;

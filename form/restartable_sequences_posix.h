@@ -5,7 +5,6 @@
 // after a pause echoed 1 to 3 % sooner without it (the benchmark's echo, 10 ms apart).
 #pragma once
 
-// Ends the registration that the C library made for this thread, if it made one; true when the
-// thread is not registered afterwards. The library then finds the processor, where it is asked
-// for it, by the system call instead.
-bool LeaveRestartableSequences();
+// Ends the registration that the C library made for this thread, if it made one. The library
+// then finds the processor, where it is asked for it, by the system call instead.
+void LeaveRestartableSequences();

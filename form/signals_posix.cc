@@ -18,9 +18,11 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <initializer_list>
+#include <iterator>
 
 #include "form/key_calls_posix.h"
 #include "form/key_path.h"
@@ -143,16 +145,23 @@ void OnResize(int) {
 
 // A stop from outside: give the terminal back in its own state while stopped. The continue that
 // follows is a signal of its own.
-void StopFromOutside() {
+void OnStop(int) {
   int saved_errno = errno;
   GiveBack();
   kill(getpid(), SIGSTOP);
   errno = saved_errno;
 }
 
-void OnStop(int) {
-  StopFromOutside();
-}
+// The signals that end or stop the run (held back in the first stage, with the deadline's), and
+// the handler of each.
+struct HeldSignal {
+  int number;
+  void (*handler)(int);
+};
+const HeldSignal kHeldSignals[] = {
+    {SIGINT, OnEndSignal}, {SIGTERM, OnEndSignal}, {SIGHUP, OnEndSignal}, {SIGQUIT, OnEndSignal},
+    {SIGCONT, OnContinue}, {SIGTSTP, OnStop},      {SIGWINCH, OnResize},
+};
 
 void OnFatalSignal(int signal_number) {
   GiveBack();
@@ -220,10 +229,7 @@ int WatchSignals(const sigset_t& signals) {
 
 // The handlers of the signals that end or stop the run, and of the deadline's.
 void InstallHeldHandlers() {
-  for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) Install(s, OnEndSignal, 0);
-  Install(SIGCONT, OnContinue, 0);
-  Install(SIGTSTP, OnStop, 0);
-  Install(SIGWINCH, OnResize, 0);
+  for (const HeldSignal& held : kHeldSignals) Install(held.number, held.handler, 0);
   struct sigaction deadline = {};
   sigemptyset(&deadline.sa_mask);
   deadline.sa_sigaction = OnDeadline;
@@ -259,21 +265,17 @@ void InstallOutsideHandlers() {
   sigprocmask(SIG_BLOCK, &one, nullptr);
 }
 
-// What the handlers do in the second stage, for the signals read from the first stage's
-// descriptor.
+// The signals read from the first stage's descriptor, each taken as its handler takes it in the
+// second stage (no wait is to be woken yet).
 [[gnu::cold]] void TakeWatchedSignals() {
 #ifdef __linux__
   struct signalfd_siginfo info;
   while (read(WatchedSignalFd, &info, sizeof info) == ssize_t(sizeof info)) {
     int number = int(info.ssi_signo);
-    if (number == SIGINT || number == SIGTERM || number == SIGHUP || number == SIGQUIT) {
-      EndRequestedFlag = 1;
-    } else if (number == SIGCONT) {
-      ContinuedFlag = 1;
-    } else if (number == SIGWINCH) {
-      ResizedFlag = 1;
-    } else if (number == SIGTSTP) {
-      StopFromOutside();
+    const HeldSignal* held = std::find_if(std::begin(kHeldSignals), std::end(kHeldSignals),
+                                          [&](const HeldSignal& h) { return h.number == number; });
+    if (held != std::end(kHeldSignals)) {
+      held->handler(number);
     } else if (number == DeadlineSignal() && info.ssi_code == SI_TIMER) {
       DeadlineFired = 1;
     } else {
@@ -329,9 +331,7 @@ int WaitWithSignalsIn(int fd, short events, const struct timespec* limit, bool w
 void InstallSignalHandlers(void (*give_back_terminal)()) {
   GiveBackTerminal = give_back_terminal;
   sigemptyset(&HeldSignals);
-  for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGCONT, SIGTSTP, SIGWINCH}) {
-    sigaddset(&HeldSignals, s);
-  }
+  for (const HeldSignal& held : kHeldSignals) sigaddset(&HeldSignals, held.number);
   sigaddset(&HeldSignals, DeadlineSignal());
   sigemptyset(&OutsideSignals);
   AddOutsideSignals(&OutsideSignals);
@@ -353,9 +353,8 @@ void InstallSignalHandlers(void (*give_back_terminal)()) {
     InstallOutsideHandlers();
     sigprocmask(SIG_UNBLOCK, &OutsideSignals, nullptr);
     InstallHeldHandlers();
-    for (int s = 1; s < NSIG; ++s) {
-      if (sigismember(&HeldSignals, s) == 1) sigdelset(&WaitMask, s);
-    }
+    for (const HeldSignal& held : kHeldSignals) sigdelset(&WaitMask, held.number);
+    sigdelset(&WaitMask, DeadlineSignal());
   }
   for (int s : kFaultSignals) Install(s, OnFatalSignal, SA_RESETHAND);
 }
@@ -474,8 +473,8 @@ bool EndSignalCame() {
   if (EndRequestedFlag) return true;
   sigset_t pending;
   if (sigpending(&pending) != 0) return false;
-  for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
-    if (sigismember(&pending, s) == 1) return true;
+  for (const HeldSignal& held : kHeldSignals) {
+    if (held.handler == OnEndSignal && sigismember(&pending, held.number) == 1) return true;
   }
   return false;
 }

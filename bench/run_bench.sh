@@ -9,9 +9,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 # musl-tools: where musl is installed, the launcher's build links its interpreter against it,
-# and the floors are built against it too. strace counts the system calls of an echoed key. lld
-# lays qorapp out in the order of form/link_order.txt, as it is shipped.
-packages=(bash dialog whiptail valgrind strace cmake g++ gcc libc6-dev binutils musl-tools lld)
+# and the floors are built against it too. strace counts the system calls of an echoed key.
+packages=(bash dialog whiptail valgrind strace cmake g++ gcc libc6-dev binutils musl-tools)
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||

@@ -11,6 +11,8 @@
 #include "form/run_state.h"
 #include "form/system.h"
 
+namespace qor {
+
 namespace {
 
 void FailOnFile(int errno_value, FileOperation operation, Location location) {
@@ -23,7 +25,7 @@ void HandOverBuffer() {
   int count = AppFile.buffered;
   if (count == 0) return;
   AppFile.buffered = 0;
-  int stored = System->WriteFile(AppFile.handle, AppFile.buffer, count);
+  int stored = Form.system->WriteFile(AppFile.handle, AppFile.buffer, count);
   if (stored < 0) FailOnFile(-stored, FileOperation::kWrite, kAtWriteAppFile);
   if (stored < count) {
     AppFile.failed = true;
@@ -75,7 +77,7 @@ std::string AppFileName() {
 void OpenAppFile() {
   int handle = -EEXIST;
   for (AppFile.number = 1; AppFile.number <= kMaxAppFileNumber; ++AppFile.number) {
-    handle = System->CreateFile(AppFileName());
+    handle = Form.system->CreateFile(AppFileName());
     if (handle != -EEXIST) break;
   }
   if (handle < 0) FailOnFile(-handle, FileOperation::kOpen, kAtCreateAppFile);
@@ -115,6 +117,8 @@ void WriteAppEmptyLine() {
 void CloseAppFile() {
   HandOverBuffer();
   AppFile.open = false;
-  int result = System->CloseFile(AppFile.handle);
+  int result = Form.system->CloseFile(AppFile.handle);
   if (result < 0) FailOnFile(-result, FileOperation::kClose, kAtCloseAppFile);
 }
+
+}  // namespace qor

@@ -8,6 +8,8 @@
 
 #include "form/appfile_rows.h"
 
+namespace qor {
+
 // One of the two name characters, from the first two positions of Alias: a position beyond the
 // alias, or a character that a file system reads as a separator or an end, becomes '_'.
 uint8_t AppFileNameCharacter(int position);
@@ -36,3 +38,5 @@ void WriteAppEmptyLine();
 
 // Hands the rest of the buffer to the file system and closes the file.
 void CloseAppFile();
+
+}  // namespace qor

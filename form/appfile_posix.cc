@@ -9,6 +9,8 @@
 
 #include <cerrno>
 
+namespace qor {
+
 namespace {
 
 // The application file is opened only as a regular file of the user's own: anything else of its
@@ -55,3 +57,5 @@ int CreateAppFileOnDisk(const std::string& name, bool always_new) {
   }
   return fd;
 }
+
+}  // namespace qor

@@ -5,7 +5,11 @@
 
 #include <string>
 
+namespace qor {
+
 // The descriptor, or -errno (EACCES for anything of the name that is not to be used, or that
 // another run holds locked). always_new: an existing file of the name is never opened, the
 // creation fails with EEXIST instead (a door's callers never share a file).
 int CreateAppFileOnDisk(const std::string& name, bool always_new);
+
+}  // namespace qor

@@ -1,6 +1,8 @@
 // The application file's rows, in the order the form writes them (code page 437 bytes).
 #include "form/appfile_rows.h"
 
+namespace qor {
+
 namespace {
 using K = AppRowKind;
 }  // namespace
@@ -64,3 +66,5 @@ constexpr bool IdsMatchPositions() {
 static_assert(IdsMatchPositions(), "one row per AppRowId, in the order of the ids");
 
 }  // namespace
+
+}  // namespace qor

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
+namespace qor {
+
 enum class AppRowKind : uint8_t {
   kEmpty,    // an empty line
   kFixed,    // a fixed line: the banner or a block heading
@@ -71,3 +73,5 @@ inline constexpr std::string_view kAppYes = "Yah!";
 inline constexpr std::string_view kAppNo = "Nope!";
 
 extern const AppRow kAppRows[kAppRowCount];
+
+}  // namespace qor

@@ -16,6 +16,8 @@
 #include "tests/support/application_fixtures.h"
 #include "tests/support/fake_form_system.h"
 
+namespace qor {
+
 namespace {
 
 // An applicant who answers no everywhere and leaves every text question empty. An empty yes/no
@@ -330,3 +332,5 @@ TEST(ApplicationFileEarlyEnd, NothingIsHandedOverAgainAfterAFileError) {
 }
 
 }  // namespace
+
+}  // namespace qor

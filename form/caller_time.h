@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+namespace qor {
+
 // A limit of a minute or less warns at its half instead.
 inline constexpr int64_t kCallerWarningNanoseconds = 60'000'000'000;
 
@@ -20,3 +22,5 @@ void OnCallerWaitOver();
 
 // Input came: the idle time starts again, counted from the next look at the limits.
 void OnCallerInput();
+
+}  // namespace qor

@@ -13,6 +13,8 @@
 #include "tests/support/application_fixtures.h"
 #include "tests/support/fake_form_system.h"
 
+namespace qor {
+
 namespace {
 
 constexpr int64_t kSecond = 1'000'000'000;
@@ -98,8 +100,10 @@ TEST(CallerTime, ALocalTerminalWaitsForAKeyWithoutALimit) {
   // Only the short waits of escape sequences and looks for Ctrl-Break have a limit.
   for (int timeout : fake.read_timeouts) EXPECT_LT(timeout, 1000);
   EXPECT_EQ(Bells(fake.terminal_output), 0u);
-  EXPECT_EQ(CallerTime.idle_limit, 0);
-  EXPECT_EQ(CallerTime.ends_at, 0);
+  EXPECT_EQ(Form.caller_time.idle_limit, 0);
+  EXPECT_EQ(Form.caller_time.ends_at, 0);
 }
 
 }  // namespace
+
+}  // namespace qor

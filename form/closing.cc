@@ -12,6 +12,9 @@
 #ifndef QOR_BOARD_PHONE
 #define QOR_BOARD_PHONE "+1-555-0143"
 #endif
+
+namespace qor {
+
 static_assert(sizeof(QOR_BOARD_PHONE) > 4, "BoardPhone needs at least four characters");
 
 const char* const BoardPhone = QOR_BOARD_PHONE;
@@ -52,7 +55,7 @@ void DrawCredit() {
 void ShowCredits() {
   ClearScreen();
   // Absolute deadlines, so that the frames keep their pace however long drawing takes.
-  int64_t deadline = System->NowNanoseconds();
+  int64_t deadline = Form.system->NowNanoseconds();
   for (int column = 50; column >= 1; --column) {
     WriteText(kEraseText);
     MoveCursor(column, 3);
@@ -110,3 +113,5 @@ void ShowUploadNotice() {
   middle += ".A";
   WriteShaded(" T", "h", middle, "P", "P");
 }
+
+}  // namespace qor

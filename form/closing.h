@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+namespace qor {
+
 // The pause of each frame of the credit animation.
 inline constexpr int64_t kCreditFramePauseNanoseconds = 20'000'000;
 
@@ -12,3 +14,5 @@ extern const char* const BoardPhone;
 void DrawCredit();
 void ShowCredits();
 void ShowUploadNotice();
+
+}  // namespace qor

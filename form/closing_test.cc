@@ -20,6 +20,8 @@
 #include "tests/support/application_fixtures.h"
 #include "tests/support/fake_form_system.h"
 
+namespace qor {
+
 namespace {
 
 constexpr std::string_view kCreditLine = "Coded By Dusk Strider /-FoR QOR-\\";
@@ -36,15 +38,15 @@ char HexDigit(int ink) {
 // The whole model screen as text, one line per row, trailing blanks kept.
 std::string ScreenPicture() {
   std::string picture;
-  for (int row = 1; row <= ConsoleScreen.rows; ++row) picture += ScreenRowText(row) + "\n";
+  for (int row = 1; row <= Form.screen.rows; ++row) picture += ScreenRowText(row) + "\n";
   return picture;
 }
 
 // The colours of the screen, one hex digit per cell that is not a blank, '.' for a blank.
 std::string InkPicture() {
   std::string picture;
-  for (int row = 1; row <= ConsoleScreen.rows; ++row) {
-    for (int column = 1; column <= ConsoleScreen.columns; ++column) {
+  for (int row = 1; row <= Form.screen.rows; ++row) {
+    for (int column = 1; column <= Form.screen.columns; ++column) {
       const Cell& cell = CellAt(column, row);
       picture += cell.character == ' ' ? '.' : HexDigit(cell.ink);
     }
@@ -68,7 +70,7 @@ struct ExpectedScreen {
 };
 
 ExpectedScreen ScreenWith(int column, int row, const Placed& placed) {
-  int columns = ConsoleScreen.columns, rows = ConsoleScreen.rows;
+  int columns = Form.screen.columns, rows = Form.screen.rows;
   std::vector<std::string> text(rows, std::string(columns, ' '));
   std::vector<std::string> inks(rows, std::string(columns, '.'));
   int at = (row - 1) * columns + (column - 1);
@@ -90,8 +92,8 @@ ExpectedScreen ScreenWith(int column, int row, const Placed& placed) {
 void ExpectScreen(const ExpectedScreen& expected) {
   EXPECT_EQ(ScreenPicture(), expected.text);
   EXPECT_EQ(InkPicture(), expected.inks);
-  EXPECT_EQ(ConsoleScreen.cursor_column, expected.cursor_column);
-  EXPECT_EQ(ConsoleScreen.cursor_row, expected.cursor_row);
+  EXPECT_EQ(Form.screen.cursor_column, expected.cursor_column);
+  EXPECT_EQ(Form.screen.cursor_row, expected.cursor_row);
 }
 
 struct Piece {
@@ -112,7 +114,7 @@ void ExpectRow(int row, const std::vector<Piece>& pieces) {
       ++column;
     }
   }
-  for (; column <= ConsoleScreen.columns; ++column) expected_text += ' ';
+  for (; column <= Form.screen.columns; ++column) expected_text += ' ';
   EXPECT_EQ(ScreenRowText(row), expected_text);
 }
 
@@ -175,9 +177,9 @@ TEST_P(CreditFrames, EveryPauseShowsExactlyOneWholeLineAtTheFrameColumn) {
   ExpectRow(3, kCreditRow);
   ExpectBlankRows(1, 2);
   ExpectBlankRows(4, 25);
-  EXPECT_EQ(ConsoleScreen.cursor_column, 1);
-  EXPECT_EQ(ConsoleScreen.cursor_row, 4);
-  EXPECT_EQ(ConsoleScreen.ink, DarkGray);
+  EXPECT_EQ(Form.screen.cursor_column, 1);
+  EXPECT_EQ(Form.screen.cursor_row, 4);
+  EXPECT_EQ(Form.screen.ink, DarkGray);
 }
 
 INSTANTIATE_TEST_SUITE_P(Widths, CreditFrames, testing::Values(80, 60));
@@ -219,10 +221,10 @@ TEST(ShowCredits, OnAFortyColumnScreenDrawsTheFramesBeyondTheEdgeWhereTheCursorS
     int column = 50 - pause;
     ++pause;
     SCOPED_TRACE("pause " + std::to_string(pause) + ", frame column " + std::to_string(column));
-    EXPECT_GE(ConsoleScreen.cursor_column, 1);
-    EXPECT_LE(ConsoleScreen.cursor_column, 40);
-    EXPECT_GE(ConsoleScreen.cursor_row, 1);
-    EXPECT_LE(ConsoleScreen.cursor_row, 25);
+    EXPECT_GE(Form.screen.cursor_column, 1);
+    EXPECT_LE(Form.screen.cursor_column, 40);
+    EXPECT_GE(Form.screen.cursor_row, 1);
+    EXPECT_LE(Form.screen.cursor_row, 25);
     auto [start_column, start_row] =
         column > 40 ? kStrayStarts[pause - 1] : std::pair<int, int>{column, 3};
     // The whole line, just drawn, ends right before the cursor.
@@ -235,8 +237,8 @@ TEST(ShowCredits, OnAFortyColumnScreenDrawsTheFramesBeyondTheEdgeWhereTheCursorS
     }
     EXPECT_EQ(drawn, kCreditLine);
     EXPECT_EQ(inks, kCreditInks);
-    EXPECT_EQ(ConsoleScreen.cursor_column, at % 40 + 1);
-    EXPECT_EQ(ConsoleScreen.cursor_row, at / 40 + 1);
+    EXPECT_EQ(Form.screen.cursor_column, at % 40 + 1);
+    EXPECT_EQ(Form.screen.cursor_row, at / 40 + 1);
   };
   RunResult result = RunOnFake(fake, [] {
     PrepareConsole();
@@ -275,9 +277,9 @@ TEST(ShowCredits, OnAFortyColumnScreenDrawsTheFramesBeyondTheEdgeWhereTheCursorS
     EXPECT_EQ(ScreenRowTrimmed(row), kFinal[row - 1]) << "row " << row;
   }
   ExpectRow(3, kCreditRow);
-  EXPECT_EQ(ConsoleScreen.cursor_column, 1);
-  EXPECT_EQ(ConsoleScreen.cursor_row, 4);
-  EXPECT_EQ(ConsoleScreen.ink, DarkGray);
+  EXPECT_EQ(Form.screen.cursor_column, 1);
+  EXPECT_EQ(Form.screen.cursor_row, 4);
+  EXPECT_EQ(Form.screen.ink, DarkGray);
 }
 
 // A user who declines sees the credits on a cleared screen and nothing after them.
@@ -290,9 +292,9 @@ TEST(ShowCredits, EndsADeclinedRunWithTheLineAloneOnRowThree) {
   ExpectBlankRows(1, 2);
   ExpectRow(3, kCreditRow);
   ExpectBlankRows(4, 25);
-  EXPECT_EQ(ConsoleScreen.cursor_column, 1);
-  EXPECT_EQ(ConsoleScreen.cursor_row, 4);
-  EXPECT_EQ(ConsoleScreen.ink, DarkGray);
+  EXPECT_EQ(Form.screen.cursor_column, 1);
+  EXPECT_EQ(Form.screen.cursor_row, 4);
+  EXPECT_EQ(Form.screen.ink, DarkGray);
   EXPECT_TRUE(fake.created.empty());
 }
 
@@ -316,8 +318,8 @@ TEST(ShowCredits, CtrlBreakDuringAPauseEndsTheRunInThatPause) {
   EXPECT_EQ(ScreenRowTrimmed(4), "^C");
   EXPECT_EQ(InkAt(1, 4), DarkGray);
   EXPECT_EQ(InkAt(2, 4), DarkGray);
-  EXPECT_EQ(ConsoleScreen.cursor_column, 1);
-  EXPECT_EQ(ConsoleScreen.cursor_row, 5);
+  EXPECT_EQ(Form.screen.cursor_column, 1);
+  EXPECT_EQ(Form.screen.cursor_row, 5);
   // Everything on the screen reached the terminal: the frame and "^C" in the last writes.
   EXPECT_NE(fake.terminal_output.rfind("\x1b[3;48H"), std::string::npos);
   EXPECT_EQ(fake.terminal_output.find("\x1b[3;47H"), std::string::npos);
@@ -354,7 +356,7 @@ TEST(ShowCredits, AFloodDuringAPauseIsHeldUpToTheQueuesSizeAndACtrlBreakAfterItS
   FakeFormSystem fake;
   size_t most_held = 0;
   fake.on_sleep = [&] {
-    most_held = std::max(most_held, InputQueue.size());
+    most_held = std::max(most_held, Form.keys.queue.size());
     if (fake.sleep_deadlines.size() == 3) {
       for (int read = 0; read < 4096; ++read) fake.TypeAhead(std::string(256, 'a'));  // 1 MiB
       fake.TypeAhead("\x1c");
@@ -456,9 +458,9 @@ TEST(ShowUploadNotice, EndsAnApplicantsRunBelowTheCreditsWithTheFileName) {
   ExpectRow(11, FileNameRow("ze"));
   ExpectBlankRows(12, 25);
   // No line end behind the name: the cursor stands right behind the last "P".
-  EXPECT_EQ(ConsoleScreen.cursor_column, 41);
-  EXPECT_EQ(ConsoleScreen.cursor_row, 11);
-  EXPECT_EQ(ConsoleScreen.ink, LightCyan);
+  EXPECT_EQ(Form.screen.cursor_column, 41);
+  EXPECT_EQ(Form.screen.cursor_row, 11);
+  EXPECT_EQ(Form.screen.ink, LightCyan);
 }
 
 // The notice names the file exactly as it was created, for every kind of alias the name rule
@@ -492,9 +494,11 @@ TEST(ShowUploadNotice, ShowsTheNameOfTheFileThatWasCreated) {
     EXPECT_EQ(result.status, -1);
     EXPECT_EQ(fake.created, std::vector<std::string>{c.created});
     ExpectRow(11, FileNameRow(c.shown));
-    EXPECT_EQ(ConsoleScreen.cursor_column, 41);
-    EXPECT_EQ(ConsoleScreen.cursor_row, 11);
+    EXPECT_EQ(Form.screen.cursor_column, 41);
+    EXPECT_EQ(Form.screen.cursor_row, 11);
   }
 }
 
 }  // namespace
+
+}  // namespace qor

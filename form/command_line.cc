@@ -1,6 +1,8 @@
 // qorapp's options and the texts it prints for them.
 #include "form/command_line.h"
 
+namespace qor {
+
 namespace {
 
 constexpr int kStatusUsage = 2;
@@ -93,3 +95,5 @@ CommandLineReply ReplyTo(const CommandLine& command_line, std::string_view versi
   }
   return reply;
 }
+
+}  // namespace qor

@@ -7,6 +7,8 @@
 
 #include "form/door_options.h"
 
+namespace qor {
+
 enum class CommandLineOutcome {
   kRunForm,      // run the form (arguments that do not begin with "--" are ignored)
   kShowHelp,     // --help
@@ -35,3 +37,5 @@ struct CommandLineReply {
 
 // The reply to an outcome other than kRunForm; `version` is the program's version number.
 CommandLineReply ReplyTo(const CommandLine& command_line, std::string_view version);
+
+}  // namespace qor

@@ -10,6 +10,8 @@
 
 #include <cstring>
 
+namespace qor {
+
 int SendReply(const CommandLineReply& reply) {
   // A reader that went away (qorapp --help | head -1) gives EPIPE, not the end of the program.
   signal(SIGPIPE, SIG_IGN);
@@ -76,3 +78,5 @@ bool LoadDropFile(DoorOptions* options, DropFile* file) {
   *file = reading.file;
   return true;
 }
+
+}  // namespace qor

@@ -4,6 +4,8 @@
 #include "form/command_line.h"
 #include "form/drop_file.h"
 
+namespace qor {
+
 // Writes the reply's text to its stream; gives its status, or 1 when the text could not be
 // written whole to standard output (a full disk, a closed pipe).
 int SendReply(const CommandLineReply& reply);
@@ -16,3 +18,5 @@ bool EnterDirectory(const std::string& directory);
 // *file; false, after one line on standard error naming the file (and the line at fault), when
 // it is missing, unreadable or malformed.
 bool LoadDropFile(DoorOptions* options, DropFile* file);
+
+}  // namespace qor

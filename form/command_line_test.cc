@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace qor {
+
 namespace {
 
 CommandLine Read(std::vector<const char*> arguments) {
@@ -117,3 +119,5 @@ TEST(CommandLine, DoorOptionsAreTakenWithTheirValues) {
 }
 
 }  // namespace
+
+}  // namespace qor

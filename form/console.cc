@@ -5,25 +5,26 @@
 
 #include "form/caller_time.h"
 #include "form/failure.h"
-#include "form/key_path.h"
 #include "form/keyboard.h"
 #include "form/run_end.h"
 #include "form/screen.h"
 #include "form/screen_output.h"
 #include "form/system.h"
 
+namespace qor {
+
 void PrepareConsole() {
-  int error = System->OpenTerminal();
+  int error = Form.system->OpenTerminal();
   if (error != 0) Fail(DosErrorNumber(error, FileOperation::kOpen), kAtOpenTerminal);
   int columns = 80, rows = 25;
-  System->TerminalSize(&columns, &rows);
-  ResetScreen(columns, rows, System->TerminalHasTrueColour());
-  bool cp437 = System->TerminalSpeaksCp437();
+  Form.system->TerminalSize(&columns, &rows);
+  ResetScreen(columns, rows, Form.system->TerminalHasTrueColour());
+  bool cp437 = Form.system->TerminalSpeaksCp437();
   if (cp437) ScreenSpeakCp437();
-  if (System->TerminalWithoutColour()) ScreenWithoutColour();
+  if (Form.system->TerminalWithoutColour()) ScreenWithoutColour();
   ReadKeysAsCp437(cp437);
   StartCallerTime();
-  TypedAheadLeft = size_t(System->TypedAheadBytes());
+  Form.keys.typed_ahead_left = size_t(Form.system->TypedAheadBytes());
 }
 
 void SendScreenOutput() {
@@ -32,7 +33,7 @@ void SendScreenOutput() {
 
 void PauseUntil(int64_t nanoseconds) {
   SendOutputWithoutWatch();
-  while (System->SleepUntil(nanoseconds)) PeekPendingInput();
+  while (Form.system->SleepUntil(nanoseconds)) PeekPendingInput();
 }
 
 void SendBeforeEnd() {
@@ -40,7 +41,7 @@ void SendBeforeEnd() {
   PeekPendingInput();
 }
 
-QOR_KEY_PATH void WatchAfterEcho() {
+void WatchAfterEcho() {
   if (KeysQueued()) PeekPendingInput();
 }
 
@@ -86,3 +87,5 @@ void WriteQuestionLine(const ShadedLabel& label, std::string_view suffix) {
   WriteText(suffix);
   SetColour(LightRed);
 }
+
+}  // namespace qor

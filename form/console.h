@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
+namespace qor {
+
 // The PC palette in its own order, in two rows of eight.
 // clang-format off
 enum Colour : uint8_t {
@@ -46,3 +48,5 @@ void PauseUntil(int64_t nanoseconds);
 // After an echo: keys already queued are taken without a read, so pending input is looked at for
 // a Ctrl-Break first; with none queued, the read that follows sees one at once.
 void WatchAfterEcho();
+
+}  // namespace qor

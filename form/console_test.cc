@@ -16,6 +16,8 @@
 #include "form/screen.h"
 #include "tests/support/fake_form_system.h"
 
+namespace qor {
+
 namespace {
 
 TEST(WriteShaded, WritesFivePiecesInTheShadesAndLeavesLightCyan) {
@@ -31,9 +33,9 @@ TEST(WriteShaded, WritesFivePiecesInTheShadesAndLeavesLightCyan) {
   for (int column = 1; column <= 9; ++column) {
     EXPECT_EQ(InkAt(column, 1), expected[column - 1]) << "column " << column;
   }
-  EXPECT_EQ(ConsoleScreen.ink, LightCyan);
-  EXPECT_EQ(ConsoleScreen.cursor_row, 1);  // no line end
-  EXPECT_EQ(ConsoleScreen.cursor_column, 10);
+  EXPECT_EQ(Form.screen.ink, LightCyan);
+  EXPECT_EQ(Form.screen.cursor_row, 1);  // no line end
+  EXPECT_EQ(Form.screen.cursor_column, 10);
 }
 
 TEST(QuestionLine, BulletLabelSuffixThenTheAnswerInLightRed) {
@@ -58,8 +60,8 @@ TEST(QuestionLine, BulletLabelSuffixThenTheAnswerInLightRed) {
   }
   EXPECT_EQ(CellAt(3, 3).character, 0xFE);
   // Enter took the cursor to the start of the next row, and nothing more was written.
-  EXPECT_EQ(ConsoleScreen.cursor_row, 4);
-  EXPECT_EQ(ConsoleScreen.cursor_column, 1);
+  EXPECT_EQ(Form.screen.cursor_row, 4);
+  EXPECT_EQ(Form.screen.cursor_column, 1);
   EXPECT_EQ(ScreenRowTrimmed(4), "");
 }
 
@@ -104,15 +106,14 @@ TEST(ConsoleOutput, OneWritePerWait) {
         {"MoveCursorOutside", [] { MoveCursor(81, 1); }},
         {"WriteTextThatWrapsAndScrolls", [] { WriteText(std::string(30, 'w')); }},
         {"WriteTextEmpty", [] { WriteText(""); }},
-        // More than the output buffer holds in itself: the rest goes on in its heap block.
-        {"WriteTextLongerThanTheHeldOutput",
-         [] { WriteText(std::string(OutputBytes::kHeld + 100, 'x')); }},
+        // Longer than a screen's usual output.
+        {"WriteTextOfManyBytes", [] { WriteText(std::string(4096, 'x')); }},
     };
     for (const Step& step : steps) {
       step.run();
       EXPECT_TRUE(fake.write_sizes.empty()) << step.name << ": written before a wait";
     }
-    std::string drawn(ConsoleScreen.output.view());
+    std::string drawn(Form.screen.output);
     EXPECT_EQ(ReadKey(), 'k');
     ASSERT_EQ(fake.write_sizes.size(), 1u);
     EXPECT_EQ(fake.terminal_output, drawn);
@@ -129,7 +130,7 @@ TEST(ConsoleOutput, OneWritePerWait) {
 // A pause and the end are no read of keys to see a Ctrl-Break: the pause watches the input and
 // the hand-over before the end looks at it. Keys other than Ctrl-Break stay for the reader.
 TEST(ConsoleOutput, ACtrlBreakTypedMeanwhileIsSeenWhereOutputIsHandedOverBeforeAPauseOrTheEnd) {
-  void (*pause_now)() = [] { PauseUntil(System->NowNanoseconds()); };
+  void (*pause_now)() = [] { PauseUntil(Form.system->NowNanoseconds()); };
   for (void (*hand_over)() : {pause_now, SendBeforeEnd}) {
     FakeFormSystem fake;
     fake.TypeAhead(
@@ -146,7 +147,7 @@ TEST(ConsoleOutput, ACtrlBreakTypedMeanwhileIsSeenWhereOutputIsHandedOverBeforeA
     EXPECT_EQ(result.report, "");
     EXPECT_EQ(ScreenRowTrimmed(1), "Hello^C");
     EXPECT_EQ(InkAt(6, 1), LightCyan);
-    EXPECT_EQ(ConsoleScreen.cursor_row, 2);
+    EXPECT_EQ(Form.screen.cursor_row, 2);
     EXPECT_TRUE(fake.input_discarded);
     EXPECT_EQ(fake.terminal_output.find("Hello"), fake.terminal_output.find("\x1b[96m") + 5);
   }
@@ -155,7 +156,7 @@ TEST(ConsoleOutput, ACtrlBreakTypedMeanwhileIsSeenWhereOutputIsHandedOverBeforeA
   RunResult result = RunOnFake(fake, [&] {
     PrepareConsole();
     WriteText("Hello");
-    PauseUntil(System->NowNanoseconds());
+    PauseUntil(Form.system->NowNanoseconds());
     EXPECT_EQ(fake.write_sizes.size(), 1u);
     EXPECT_EQ(ReadKey(), 'a');
     EXPECT_EQ(ReadKey(), 'b');
@@ -236,11 +237,11 @@ TEST(PrepareConsole, TakesTheTerminalSize) {
     WriteText("x");
   });
   ASSERT_EQ(result.status, -1);
-  EXPECT_EQ(ConsoleScreen.columns, 132);
-  EXPECT_EQ(ConsoleScreen.rows, 43);
+  EXPECT_EQ(Form.screen.columns, 132);
+  EXPECT_EQ(Form.screen.rows, 43);
   EXPECT_EQ(ScreenRowTrimmed(42), std::string(131, ' ') + "x");  // scrolled up at once
-  EXPECT_EQ(ConsoleScreen.cursor_row, 43);
-  EXPECT_EQ(ConsoleScreen.cursor_column, 1);
+  EXPECT_EQ(Form.screen.cursor_row, 43);
+  EXPECT_EQ(Form.screen.cursor_column, 1);
 }
 
 TEST(RedrawConsole, AContinueAfterAStopDrawsTheModelAgain) {
@@ -287,3 +288,5 @@ TEST(CtrlBreak, HandsOverTheApplicationFileAsFarAsItWasWritten) {
 }
 
 }  // namespace
+
+}  // namespace qor

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <array>
 
+namespace qor {
+
 namespace {
 
 // Index = byte. Code 0 is drawn as a blank.
@@ -64,3 +66,5 @@ int Cp437FromUnicode(char32_t code_point) {
   if (found == kByCodePoint.end() || found->code_point != code_point) return -1;
   return found->byte;
 }
+
+}  // namespace qor

@@ -6,6 +6,8 @@
 #include <set>
 #include <string>
 
+namespace qor {
+
 namespace {
 
 // The code point of one UTF-8 character; -1 when the text is not exactly one.
@@ -109,3 +111,5 @@ TEST(Cp437, CharactersWithoutAForm) {
 }
 
 }  // namespace
+
+}  // namespace qor

@@ -3,6 +3,8 @@
 
 #include <charconv>
 
+namespace qor {
+
 bool ParseNumber(std::string_view text, int low, int high, int* value) {
   if (text.empty() || text.front() < '0' || text.front() > '9') return false;
   int number = 0;
@@ -78,3 +80,5 @@ DoorOptionResult ReadDoorOption(int argc, const char* const* argv, int* index,
   }
   return DoorOptionResult::kTaken;
 }
+
+}  // namespace qor

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+namespace qor {
+
 enum class LinkKind { kTerminal, kStdio, kSocket };
 enum class Charset { kDefault, kUtf8, kCp437 };
 
@@ -46,3 +48,5 @@ DoorOptionResult ReadDoorOption(int argc, const char* const* argv, int* index,
 
 // Parses "132x43" (each 1 to 9999); false when it is not that.
 bool ParseSize(std::string_view text, int* columns, int* rows);
+
+}  // namespace qor

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace qor {
+
 namespace {
 
 struct Parsed {
@@ -119,3 +121,5 @@ TEST(DoorOptions, TheIdleLimitIsFiveMinutesForADoorAndNoneLocally) {
 }
 
 }  // namespace
+
+}  // namespace qor

@@ -4,6 +4,8 @@
 #include <utility>
 #include <vector>
 
+namespace qor {
+
 namespace {
 
 // The lines the form reads of each layout: a shorter file is cut short.
@@ -134,7 +136,7 @@ class Reader {
                              std::to_string(low) + " to " + std::to_string(high));
   }
 
-  bool Fault(int line, std::string problem) { return ::Fault(reading_, line, std::move(problem)); }
+  bool Fault(int line, std::string problem) { return qor::Fault(reading_, line, std::move(problem)); }
 
  private:
   const std::vector<std::string_view>& lines_;
@@ -248,3 +250,5 @@ std::string DropFileErrorLine(std::string_view path, const DropFileReading& read
   return "qorapp: --dropfile " + std::string(path) + ": line " + std::to_string(reading.line) +
          ": " + reading.problem + "\n";
 }
+
+}  // namespace qor

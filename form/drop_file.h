@@ -8,6 +8,8 @@
 
 #include "form/door_options.h"
 
+namespace qor {
+
 enum class DropFileKind { kDoor32Sys, kDoorSys, kDorinfoDef };
 
 struct DropFile {
@@ -39,3 +41,5 @@ bool ApplyDropFile(DropFileReading* reading, DoorOptions* options);
 
 // "qorapp: --dropfile PATH: line N: PROBLEM", the one line on standard error for a bad file.
 std::string DropFileErrorLine(std::string_view path, const DropFileReading& reading);
+
+}  // namespace qor

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace qor {
+
 namespace {
 
 using Lines = std::vector<std::string>;
@@ -257,3 +259,5 @@ TEST(DropFile, TheErrorLineNamesTheFileAndTheLine) {
 }
 
 }  // namespace
+
+}  // namespace qor

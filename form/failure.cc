@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstdio>
 
+namespace qor {
+
 int DosErrorNumber(int errno_value, FileOperation operation) {
   switch (errno_value) {
     case ENOENT:
@@ -44,3 +46,5 @@ void FormatFailureReport(int error_number, Location location, char (&report)[40]
   std::snprintf(report, sizeof report, "Runtime error %03d at %04X:%04X.\r\n", error_number,
                 location.unit, location.operation);
 }
+
+}  // namespace qor

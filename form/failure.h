@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+namespace qor {
+
 // A fixed code for each operation that can fail, printed as SSSS:OOOO (listed in the README).
 struct Location {
   uint16_t unit;
@@ -21,3 +23,5 @@ int DosErrorNumber(int errno_value, FileOperation operation);
 
 // "Runtime error 101 at 0002:0020." and its line end. Fail (form/run_end.h) writes it.
 void FormatFailureReport(int error_number, Location location, char (&report)[40]);
+
+}  // namespace qor

@@ -10,6 +10,8 @@
 #include "form/run_end.h"
 #include "tests/support/fake_form_system.h"
 
+namespace qor {
+
 namespace {
 
 TEST(FailureReport, ThreeDigitNumberAndUpperCaseHexLocation) {
@@ -79,3 +81,5 @@ TEST(DosErrorNumber, EioDependsOnTheDirection) {
 }
 
 }  // namespace
+
+}  // namespace qor

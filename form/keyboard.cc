@@ -9,11 +9,12 @@
 
 #include "form/caller_time.h"
 #include "form/cp437.h"
-#include "form/key_path.h"
 #include "form/run_end.h"
 #include "form/run_state.h"
 #include "form/screen_output.h"
 #include "form/system.h"
+
+namespace qor {
 
 namespace {
 
@@ -31,17 +32,17 @@ constexpr size_t kHeldInputLimit = 64 * 1024;
 // Several bytes of one read (a paste, an escape sequence, a UTF-8 character): away from the key
 // path, which a typed key, one byte, takes.
 [[gnu::noinline]] void QueueBytes(const uint8_t* bytes, int count) {
-  InputQueue.insert(InputQueue.end(), bytes, bytes + count);
+  Form.keys.queue.insert(Form.keys.queue.end(), bytes, bytes + count);
 }
 
 // Appends the bytes of a read to the queue, noting where the read begins unless it goes on with
 // the one before. Out of line: the vectors' code to grow would otherwise sit in the middle of the
 // read's loop and spread an echoed key over more pages of code.
-[[gnu::noinline]] QOR_KEY_PATH void QueueRead(const uint8_t* bytes, int count, bool starts_read) {
-  if (starts_read) InputReadStarts.push_back(InputQueue.size());
+[[gnu::noinline]] void QueueRead(const uint8_t* bytes, int count, bool starts_read) {
+  if (starts_read) Form.keys.read_starts.push_back(Form.keys.queue.size());
   // A typed key is one byte: kept without a call to copy it.
   if (count == 1) {
-    InputQueue.push_back(bytes[0]);
+    Form.keys.queue.push_back(bytes[0]);
   } else {
     QueueBytes(bytes, count);
   }
@@ -56,7 +57,7 @@ constexpr size_t kHeldInputLimit = 64 * 1024;
     RedrawConsole();
     return true;
   }
-  if (System->InterruptedFromOutside()) EndOnInterruption();
+  if (Form.system->InterruptedFromOutside()) EndOnInterruption();
   if (timeout_ms >= 0) return false;
   OnCallerWaitOver();
   return true;
@@ -65,40 +66,40 @@ constexpr size_t kHeldInputLimit = 64 * 1024;
 // Keys typed before raw mode was set came through the cooked settings, which made each Enter (CR)
 // an LF.
 [[gnu::noinline]] void TakeTypedAhead(uint8_t* bytes, int count) {
-  for (int i = 0; i < count && TypedAheadLeft > 0; ++i, --TypedAheadLeft) {
+  for (int i = 0; i < count && Form.keys.typed_ahead_left > 0; ++i, --Form.keys.typed_ahead_left) {
     if (bytes[i] == '\n') bytes[i] = '\r';
   }
 }
 
 // Reads from the terminal into the queue; false when nothing came within the timeout. Before a
 // read that may wait, everything drawn since the last wait goes to the terminal.
-QOR_KEY_PATH bool FillInputQueue(int timeout_ms) {
+bool FillInputQueue(int timeout_ms) {
   uint8_t bytes[kReadCapacity];
   int count;
   do {
     if (timeout_ms != 0) SendOutputWithoutWatch();
     // A wait for a key lasts until the caller's next bell or the end of the caller's time.
     int wait_ms = timeout_ms < 0 ? CallerTimeWaitMs() : timeout_ms;
-    count = System->ReadTerminal(bytes, sizeof bytes, wait_ms);
+    count = Form.system->ReadTerminal(bytes, sizeof bytes, wait_ms);
     if (count <= 0 && !WaitGoesOn(count, timeout_ms)) [[unlikely]]
       return false;
   } while (count <= 0);
-  if (System->InterruptedFromOutside()) [[unlikely]]
+  if (Form.system->InterruptedFromOutside()) [[unlikely]]
     EndOnInterruption();
   OnCallerInput();
   // A read that filled the buffer left bytes waiting, which this read goes on with: an Alt chord
   // cut by the end of the buffer is still one chord. (Bytes in the queue with no read start are
   // such a continuation.)
-  size_t last_read_start = InputReadStarts.empty() ? 0 : InputReadStarts.back();
-  bool goes_on = InputQueue.size() - last_read_start >= size_t(kReadCapacity);
-  if (InputHead == InputQueue.size()) {
-    InputQueue.clear();
-    InputReadStarts.clear();
-    InputHead = 0;
+  size_t last_read_start = Form.keys.read_starts.empty() ? 0 : Form.keys.read_starts.back();
+  bool goes_on = Form.keys.queue.size() - last_read_start >= size_t(kReadCapacity);
+  if (Form.keys.head == Form.keys.queue.size()) {
+    Form.keys.queue.clear();
+    Form.keys.read_starts.clear();
+    Form.keys.head = 0;
   }
-  if (TypedAheadLeft > 0) [[unlikely]]
+  if (Form.keys.typed_ahead_left > 0) [[unlikely]]
     TakeTypedAhead(bytes, count);
-  if (InputQueue.size() < kHeldInputLimit) [[likely]]
+  if (Form.keys.queue.size() < kHeldInputLimit) [[likely]]
     QueueRead(bytes, count, !goes_on);
   for (int i = 0; i < count; ++i) {
     if (bytes[i] == kCtrlBreakByte) [[unlikely]]
@@ -108,20 +109,20 @@ QOR_KEY_PATH bool FillInputQueue(int timeout_ms) {
 }
 
 // The next byte, waiting at most timeout_ms (-1: no limit), or kTimedOut.
-QOR_KEY_PATH int NextByte(int timeout_ms) {
-  if (InputHead == InputQueue.size() && !FillInputQueue(timeout_ms)) return kTimedOut;
-  return InputQueue[InputHead++];
+int NextByte(int timeout_ms) {
+  if (Form.keys.head == Form.keys.queue.size() && !FillInputQueue(timeout_ms)) return kTimedOut;
+  return Form.keys.queue[Form.keys.head++];
 }
 
 // Gives back a byte that ended a sequence, so that it is decoded on its own.
 void PutBack() {
-  --InputHead;
+  --Form.keys.head;
 }
 
 // Whether the byte just taken came in the same read as the one before it.
 bool CameWithThePrevious() {
-  size_t taken = InputHead - 1;
-  return !std::binary_search(InputReadStarts.begin(), InputReadStarts.end(), taken);
+  size_t taken = Form.keys.head - 1;
+  return !std::binary_search(Form.keys.read_starts.begin(), Form.keys.read_starts.end(), taken);
 }
 
 // CSI: parameter and intermediate bytes up to a final byte. A byte that cannot be part of it
@@ -230,7 +231,7 @@ bool IsIntroducer(int byte) {
 
 }  // namespace
 
-QOR_KEY_PATH int ReadKey() {
+int ReadKey() {
   int byte = NextByte(-1);
   if (byte == 0x1B) return ReadEscape();
   if (byte == 0x7F) return 8;
@@ -238,7 +239,7 @@ QOR_KEY_PATH int ReadKey() {
     RedrawConsole();
     return kNoKey;
   }
-  if (byte < 0x80 || KeysAreCp437) return byte;
+  if (byte < 0x80 || Form.keys.cp437) return byte;
   return ReadUtf8(byte);
 }
 
@@ -247,9 +248,11 @@ void PeekPendingInput() {
 }
 
 void ReadKeysAsCp437(bool cp437) {
-  KeysAreCp437 = cp437;
+  Form.keys.cp437 = cp437;
 }
 
-QOR_KEY_PATH bool KeysQueued() {
-  return InputHead < InputQueue.size();
+bool KeysQueued() {
+  return Form.keys.head < Form.keys.queue.size();
 }
+
+}  // namespace qor

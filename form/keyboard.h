@@ -2,6 +2,8 @@
 // sequences and UTF-8 into the keys of the PC keyboard.
 #pragma once
 
+namespace qor {
+
 // Keys are 0-31 for control codes and 32-255 for code page 437 characters. Backspace is 8 (the
 // terminal's DEL as well), Enter 13, Esc 27.
 inline constexpr int kNoKey = -1;  // a key that yields no character: arrows, function keys...
@@ -26,3 +28,5 @@ bool KeysQueued();
 
 // Whether bytes above 127 are code page 437 characters as they are, instead of UTF-8.
 void ReadKeysAsCp437(bool cp437);
+
+}  // namespace qor

@@ -13,6 +13,8 @@
 #include "form/screen.h"
 #include "tests/support/fake_form_system.h"
 
+namespace qor {
+
 namespace {
 
 using namespace std::string_literals;
@@ -192,8 +194,8 @@ TEST(CtrlBreak, WhileTypingWritesCaretCInTheAnswerColourAndEndsWith255) {
   EXPECT_EQ(ScreenRowTrimmed(1), "> abc^C");
   EXPECT_EQ(InkAt(6, 1), LightRed);
   EXPECT_EQ(InkAt(7, 1), LightRed);
-  EXPECT_EQ(ConsoleScreen.cursor_row, 2);
-  EXPECT_EQ(ConsoleScreen.cursor_column, 1);
+  EXPECT_EQ(Form.screen.cursor_row, 2);
+  EXPECT_EQ(Form.screen.cursor_column, 1);
   EXPECT_TRUE(fake.input_discarded);
   EXPECT_EQ(fake.terminal_output.substr(fake.terminal_output.size() - 4), "^C\r\n");
 }
@@ -226,7 +228,7 @@ TEST(CtrlBreak, DiscardsTheKeysWaitingWithIt) {
     });
     EXPECT_EQ(result.status, 255);
     EXPECT_EQ(result.report, "");
-    EXPECT_EQ(ScreenRowTrimmed(ConsoleScreen.cursor_row - 1), c.row);
+    EXPECT_EQ(ScreenRowTrimmed(Form.screen.cursor_row - 1), c.row);
     EXPECT_TRUE(fake.input_discarded);
   }
 }
@@ -251,7 +253,7 @@ TEST(Interruption, ASignalFromOutsideEndsWith255WithoutCaretC) {
   EXPECT_EQ(result.report, "");
   EXPECT_EQ(ScreenRowTrimmed(1), "> ab");
   EXPECT_EQ(fake.terminal_output.find("^C"), std::string::npos);
-  EXPECT_EQ(ConsoleScreen.cursor_row, 1);
+  EXPECT_EQ(Form.screen.cursor_row, 1);
 }
 
 TEST(Interruption, ATerminalThatHangsUpEndsWith255WithoutCaretC) {
@@ -265,3 +267,5 @@ TEST(Interruption, ATerminalThatHangsUpEndsWith255WithoutCaretC) {
 }
 
 }  // namespace
+
+}  // namespace qor

@@ -6,10 +6,11 @@
 #include <string>
 
 #include "form/console.h"
-#include "form/key_path.h"
 #include "form/keyboard.h"
 #include "form/run_state.h"
 #include "form/screen.h"
+
+namespace qor {
 
 namespace {
 
@@ -23,45 +24,45 @@ enum : int {
   kEsc = 27,
 };
 
-QOR_KEY_PATH void DrawAdded(uint8_t character) {
-  ScreenWrite(Masked ? uint8_t('*') : character);
+void DrawAdded(uint8_t character) {
+  ScreenWrite(Form.line.masked ? uint8_t('*') : character);
 }
 
 // One character off the end: step left, blank, step left, as the PC did.
 void EraseLast() {
-  --Length;
+  --Form.line.length;
   ScreenWrite(8);
   ScreenWrite(' ');
   ScreenWrite(8);
 }
 
 bool CanRecall() {
-  return Length < Extent && Length < kMaxLineLength && LineBuffer.bytes[Length] >= 32;
+  return Form.line.length < Form.line.extent && Form.line.length < kMaxLineLength && Form.line.buffer.bytes[Form.line.length] >= 32;
 }
 
 void Recall() {
-  DrawAdded(LineBuffer.bytes[Length]);
-  ++Length;
+  DrawAdded(Form.line.buffer.bytes[Form.line.length]);
+  ++Form.line.length;
 }
 
 // Handles one key; true once Enter ended the line. The echo goes out with the next hand-over,
 // before the read of the next key.
-QOR_KEY_PATH bool HandleKey(int key) {
+bool HandleKey(int key) {
   if (key >= 32) {
-    if (Length >= kMaxLineLength) return false;
-    LineBuffer.bytes[Length] = uint8_t(key);
+    if (Form.line.length >= kMaxLineLength) return false;
+    Form.line.buffer.bytes[Form.line.length] = uint8_t(key);
     DrawAdded(uint8_t(key));
-    ++Length;
-    Extent = std::max(Extent, Length);
+    ++Form.line.length;
+    Form.line.extent = std::max(Form.line.extent, Form.line.length);
   } else {
     switch (key) {
       case kBackspace:
       case kCtrlS:
-        if (Length > 0) EraseLast();
+        if (Form.line.length > 0) EraseLast();
         break;
       case kEsc:
       case kCtrlA:
-        while (Length > 0) EraseLast();
+        while (Form.line.length > 0) EraseLast();
         break;
       case kCtrlD:
         if (CanRecall()) Recall();
@@ -72,11 +73,11 @@ QOR_KEY_PATH bool HandleKey(int key) {
       case kEnter:
         ScreenWrite('\r');
         ScreenWrite('\n');
-        LineBuffer.bytes[Length] = '\r';
-        LineBuffer.bytes[Length + 1] = '\n';
-        LineBuffer.end = Length + 2;
-        LineBuffer.read_position = 0;
-        LineBuffer.recall_extent = Length + 2;
+        Form.line.buffer.bytes[Form.line.length] = '\r';
+        Form.line.buffer.bytes[Form.line.length + 1] = '\n';
+        Form.line.buffer.end = Form.line.length + 2;
+        Form.line.buffer.read_position = 0;
+        Form.line.buffer.recall_extent = Form.line.length + 2;
         WatchAfterEcho();
         return true;
       default:  // Ctrl-Z, Tab, Ctrl-C and the other controls; keys without a character
@@ -89,7 +90,7 @@ QOR_KEY_PATH bool HandleKey(int key) {
 
 // Empties the buffer: nothing to take, nothing to recall.
 void ResetLineBuffer() {
-  std::memset(&LineBuffer, 0, sizeof LineBuffer);
+  std::memset(&Form.line.buffer, 0, sizeof Form.line.buffer);
 }
 
 // Characters to type in for the user on the next line entered, as if they were keys.
@@ -97,10 +98,10 @@ std::string_view TypedIn;
 
 // Reads keys until Enter, echoing in the current colour (asterisks when masked). Not inlined: its
 // loop runs for every key and stays with the rest of the key path, not in each of its callers.
-[[gnu::noinline]] QOR_KEY_PATH void EnterLine(bool masked) {
-  Length = 0;
-  Extent = LineBuffer.recall_extent;
-  Masked = masked;
+[[gnu::noinline]] void EnterLine(bool masked) {
+  Form.line.length = 0;
+  Form.line.extent = Form.line.buffer.recall_extent;
+  Form.line.masked = masked;
   for (unsigned char character : TypedIn) HandleKey(character);
   TypedIn = {};
   while (!HandleKey(ReadKey())) {
@@ -109,26 +110,26 @@ std::string_view TypedIn;
 
 // The next byte of the buffer, entering a line first when every byte has been taken.
 uint8_t TakeCharacter(bool masked) {
-  if (LineBuffer.read_position >= LineBuffer.end) EnterLine(masked);
-  return LineBuffer.bytes[LineBuffer.read_position++];
+  if (Form.line.buffer.read_position >= Form.line.buffer.end) EnterLine(masked);
+  return Form.line.buffer.bytes[Form.line.buffer.read_position++];
 }
 
 // Takes characters up to and including the CR, and the LF behind it.
 void SkipToLineEnd(bool masked) {
   while (TakeCharacter(masked) != '\r') {
   }
-  if (LineBuffer.read_position < LineBuffer.end &&
-      LineBuffer.bytes[LineBuffer.read_position] == '\n') {
-    ++LineBuffer.read_position;
+  if (Form.line.buffer.read_position < Form.line.buffer.end &&
+      Form.line.buffer.bytes[Form.line.buffer.read_position] == '\n') {
+    ++Form.line.buffer.read_position;
   }
 }
 
 std::string ReadAnswerLine(int max, bool masked) {
   std::string answer;
   while (int(answer.size()) < max) {
-    if (LineBuffer.read_position >= LineBuffer.end) EnterLine(masked);
-    if (LineBuffer.bytes[LineBuffer.read_position] == '\r') break;
-    answer += char(LineBuffer.bytes[LineBuffer.read_position++]);
+    if (Form.line.buffer.read_position >= Form.line.buffer.end) EnterLine(masked);
+    if (Form.line.buffer.bytes[Form.line.buffer.read_position] == '\r') break;
+    answer += char(Form.line.buffer.bytes[Form.line.buffer.read_position++]);
   }
   SkipToLineEnd(masked);
   return answer;
@@ -161,3 +162,5 @@ std::string ReadMaskedAnswer(int max) {
   ResetLineBuffer();
   return answer;
 }
+
+}  // namespace qor

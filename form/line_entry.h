@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+namespace qor {
+
 inline constexpr int kMaxLineLength = 126;  // room is left for CR and LF in kLineBufferSize
 
 // The first character of the next line, a-z upper-cased.
@@ -17,3 +19,5 @@ std::string ReadAnswerTypedIn(int max, std::string_view typed_in);
 // The first max characters of the next line, echoed as asterisks; nothing of it can be recalled
 // afterwards.
 std::string ReadMaskedAnswer(int max);
+
+}  // namespace qor

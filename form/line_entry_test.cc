@@ -15,6 +15,8 @@
 #include "form/screen.h"
 #include "tests/support/fake_form_system.h"
 
+namespace qor {
+
 namespace {
 
 using namespace std::string_literals;
@@ -61,8 +63,8 @@ TEST_P(LineEntryTable, GivesTheAnswerTheScreenAndTheRecall) {
   EXPECT_EQ(ScreenRowTrimmed(row), c.row);
   EXPECT_EQ(recalled, c.recalled);
   // Enter moved the cursor to the start of the next row, twice.
-  EXPECT_EQ(ConsoleScreen.cursor_row, row + 2);
-  EXPECT_EQ(ConsoleScreen.cursor_column, 1);
+  EXPECT_EQ(Form.screen.cursor_row, row + 2);
+  EXPECT_EQ(Form.screen.cursor_column, 1);
   EXPECT_TRUE(fake.input.empty()) << "keys left unread";
 }
 
@@ -227,19 +229,19 @@ INSTANTIATE_TEST_SUITE_P(
 // The state of the line buffer after a reader: a whole line of typed characters, then CR LF,
 // all of it taken.
 void ExpectSoundLineBuffer() {
-  ASSERT_GE(LineBuffer.end, 2);
-  ASSERT_LE(LineBuffer.end, kLineBufferSize);
-  EXPECT_EQ(LineBuffer.bytes[LineBuffer.end - 2], '\r');
-  EXPECT_EQ(LineBuffer.bytes[LineBuffer.end - 1], '\n');
-  for (int i = 0; i < LineBuffer.end - 2; ++i) EXPECT_GE(LineBuffer.bytes[i], 32) << "at " << i;
-  EXPECT_EQ(LineBuffer.read_position, LineBuffer.end);
+  ASSERT_GE(Form.line.buffer.end, 2);
+  ASSERT_LE(Form.line.buffer.end, kLineBufferSize);
+  EXPECT_EQ(Form.line.buffer.bytes[Form.line.buffer.end - 2], '\r');
+  EXPECT_EQ(Form.line.buffer.bytes[Form.line.buffer.end - 1], '\n');
+  for (int i = 0; i < Form.line.buffer.end - 2; ++i) EXPECT_GE(Form.line.buffer.bytes[i], 32) << "at " << i;
+  EXPECT_EQ(Form.line.buffer.read_position, Form.line.buffer.end);
 }
 
 void ExpectCursorOnScreen() {
-  EXPECT_GE(ConsoleScreen.cursor_column, 1);
-  EXPECT_LE(ConsoleScreen.cursor_column, ConsoleScreen.columns);
-  EXPECT_GE(ConsoleScreen.cursor_row, 1);
-  EXPECT_LE(ConsoleScreen.cursor_row, ConsoleScreen.rows);
+  EXPECT_GE(Form.screen.cursor_column, 1);
+  EXPECT_LE(Form.screen.cursor_column, Form.screen.columns);
+  EXPECT_GE(Form.screen.cursor_row, 1);
+  EXPECT_LE(Form.screen.cursor_row, Form.screen.rows);
 }
 
 TEST(LineEntryLimit, The127thKeyIsIgnoredAndNotEchoedButBackspaceAndEnterWork) {
@@ -273,8 +275,8 @@ TEST(LineEntryLimit, The127thKeyIsIgnoredAndNotEchoedButBackspaceAndEnterWork) {
     // "> " and 78 characters fill row 1; the other 48 are on row 2.
     EXPECT_EQ(ScreenRowTrimmed(1), "> " + std::string(78, 'a'));
     EXPECT_EQ(ScreenRowTrimmed(2), std::string(47, 'a') + "c");
-    EXPECT_EQ(LineBuffer.end, kLineBufferSize);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(LineBuffer.bytes), 126), line);
+    EXPECT_EQ(Form.line.buffer.end, kLineBufferSize);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(Form.line.buffer.bytes), 126), line);
     ExpectSoundLineBuffer();
   }
 }
@@ -288,7 +290,7 @@ TEST(LineEntryLimit, AFarLongerLineIsHeldTo126AndDoesNotReachTheNextQuestion) {
     PrepareConsole();
     first = ReadAnswer(40);
     ExpectSoundLineBuffer();
-    EXPECT_EQ(LineBuffer.end, kLineBufferSize);
+    EXPECT_EQ(Form.line.buffer.end, kLineBufferSize);
     second = ReadAnswer(60);
   });
   ASSERT_EQ(result.status, -1);
@@ -510,8 +512,8 @@ TEST(LineEntryEcho, WrapsAndScrollsAsWrittenText) {
   EXPECT_EQ(ScreenRowTrimmed(1), "abcdefghij");
   EXPECT_EQ(ScreenRowTrimmed(2), "KLM");
   EXPECT_EQ(ScreenRowTrimmed(3), "");
-  EXPECT_EQ(ConsoleScreen.cursor_row, 3);
-  EXPECT_EQ(ConsoleScreen.cursor_column, 1);
+  EXPECT_EQ(Form.screen.cursor_row, 3);
+  EXPECT_EQ(Form.screen.cursor_column, 1);
 }
 
 // Every byte value alone on a line, in its own run: only 32-126 yield a character. A pause keeps
@@ -617,3 +619,5 @@ TEST(LineEntryBadInput, BurstsOfRandomKeysKeepEveryLimit) {
 }
 
 }  // namespace
+
+}  // namespace qor

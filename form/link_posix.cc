@@ -16,9 +16,10 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "form/key_path.h"
 #include "form/signals_posix.h"
 #include "form/telnet.h"
+
+namespace qor {
 
 namespace {
 
@@ -139,7 +140,7 @@ int OpenLink(const DoorOptions& options) {
   return EINVAL;
 }
 
-QOR_KEY_PATH int LinkInputFd() {
+int LinkInputFd() {
   return InputFd;
 }
 
@@ -166,7 +167,7 @@ void UseOwnLinkInput(int own) {
   InputBlocks = flags >= 0 && (flags & O_NONBLOCK) == 0;
 }
 
-QOR_KEY_PATH bool LinkInputBlocks() {
+bool LinkInputBlocks() {
   return InputBlocks;
 }
 
@@ -207,7 +208,7 @@ bool LinkIsLocalTerminal() {
   return Options.link == LinkKind::kTerminal;
 }
 
-QOR_KEY_PATH bool LinkHasPendingInput() {
+bool LinkHasPendingInput() {
   return !Pending.empty();
 }
 
@@ -223,7 +224,7 @@ namespace {
 
 }  // namespace
 
-QOR_KEY_PATH ssize_t ReadLink(uint8_t* bytes, size_t capacity, bool watch_deadline) {
+ssize_t ReadLink(uint8_t* bytes, size_t capacity, bool watch_deadline) {
   if (!Pending.empty()) return TakePending(bytes, capacity);
   ssize_t count = ReadAsTheWait(InputFd, bytes, capacity, watch_deadline);
   if (count <= 0 || !Telnet) return count;
@@ -232,7 +233,7 @@ QOR_KEY_PATH ssize_t ReadLink(uint8_t* bytes, size_t capacity, bool watch_deadli
   return kept > 0 ? ssize_t(kept) : kLinkOnlyCommands;
 }
 
-QOR_KEY_PATH std::string_view LinkWireBytes(std::string_view bytes, std::string* scratch) {
+std::string_view LinkWireBytes(std::string_view bytes, std::string* scratch) {
   if (!Telnet) return bytes;
   // A plain loop, not the library's search: an echoed key is a byte or a few, and the search
   // would be one more page of code for every key.
@@ -260,3 +261,5 @@ void DiscardLinkInput() {
     discarded += size_t(count);
   }
 }
+
+}  // namespace qor

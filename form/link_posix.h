@@ -11,6 +11,8 @@
 
 #include "form/door_options.h"
 
+namespace qor {
+
 // Opens the link that the options name: 0, or the errno of the failure (ENXIO without a
 // controlling terminal, EBADF for a descriptor that is not open, ENOTSOCK, ENOTCONN).
 int OpenLink(const DoorOptions& options);
@@ -50,3 +52,5 @@ std::string_view LinkWireBytes(std::string_view bytes, std::string* scratch);
 
 // Throws away input that has arrived and not been read.
 void DiscardLinkInput();
+
+}  // namespace qor

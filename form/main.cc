@@ -7,6 +7,7 @@
 #include "form/system_posix.h"
 
 int main(int argc, char** argv) {
+  using namespace qor;
   OpenClosedStandardDescriptors();
   const CommandLine command_line = ReadCommandLine(argc, argv);
   if (command_line.outcome != CommandLineOutcome::kRunForm) {
@@ -17,7 +18,7 @@ int main(int argc, char** argv) {
   // The drop file's path is as the board gave it, from the directory the door started in.
   if (!LoadDropFile(&door, &drop_file)) return 2;
   if (!EnterDirectory(door.directory)) return 2;
-  ResetRunState(PosixFormSystem(door));
-  CallerAlias = drop_file.alias;
+  ResetRunState(*PosixFormSystem(door));
+  Form.caller_alias = drop_file.alias;
   EndRun(RunForm(), "");
 }

@@ -9,6 +9,8 @@
 #include "form/run_state.h"
 #include "form/sections.h"
 
+namespace qor {
+
 void AskApply() {
   ClearScreen();
   ApplyFlag = 0;
@@ -53,3 +55,5 @@ int RunForm() {
   SendBeforeEnd();
   return 0;
 }
+
+}  // namespace qor

@@ -8,6 +8,8 @@
 #include "form/screen.h"
 #include "tests/support/fake_form_system.h"
 
+namespace qor {
+
 namespace {
 
 TEST(AskApply, DrawsTheOpeningScreenAndTakesYesFromTheFirstCharacter) {
@@ -23,8 +25,8 @@ TEST(AskApply, DrawsTheOpeningScreenAndTakesYesFromTheFirstCharacter) {
   EXPECT_EQ(ScreenRowTrimmed(6), "  ───────────────");
   EXPECT_EQ(ScreenRowTrimmed(8), "  ■ Apply To QOR [Y/N] ? : yes please");
   EXPECT_EQ(InkAt(28, 8), LightRed);
-  EXPECT_EQ(ConsoleScreen.cursor_row, 9);
-  EXPECT_EQ(ConsoleScreen.cursor_column, 1);
+  EXPECT_EQ(Form.screen.cursor_row, 9);
+  EXPECT_EQ(Form.screen.cursor_column, 1);
 }
 
 // The whole opening screen reaches the terminal in one write, just before the wait for the first
@@ -40,7 +42,7 @@ TEST(AskApply, TheOpeningScreenIsOneWriteBeforeTheFirstRead) {
   EXPECT_EQ(first.find("\x1b[2J"), 0u);
   EXPECT_NE(first.find("plication"), std::string::npos);
   EXPECT_EQ(first.substr(first.size() - 10), "[Y/N] ? : ");
-  EXPECT_TRUE(ConsoleScreen.output.empty()) << "drawn but never handed over";
+  EXPECT_TRUE(Form.screen.output.empty()) << "drawn but never handed over";
 }
 
 TEST(RunForm, AnEmptyApplyAnswerWaitsForASecondLineThenDeclines) {
@@ -52,8 +54,10 @@ TEST(RunForm, AnEmptyApplyAnswerWaitsForASecondLineThenDeclines) {
   EXPECT_EQ(ApplyFlag, 0);
   EXPECT_TRUE(fake.created.empty());
   EXPECT_EQ(ScreenRowTrimmed(3), "Coded By Dusk Strider /-FoR QOR-\\");
-  EXPECT_EQ(ConsoleScreen.cursor_row, 4);
-  EXPECT_EQ(ConsoleScreen.cursor_column, 1);
+  EXPECT_EQ(Form.screen.cursor_row, 4);
+  EXPECT_EQ(Form.screen.cursor_column, 1);
 }
 
 }  // namespace
+
+}  // namespace qor

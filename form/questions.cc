@@ -3,6 +3,8 @@
 
 #include "form/line_entry.h"
 
+namespace qor {
+
 uint8_t AskYesNo(const ShadedLabel& label, std::string_view suffix) {
   WriteQuestionLine(label, suffix);
   return ReadYesNo();
@@ -23,3 +25,5 @@ std::string AskMaskedAnswer(const ShadedLabel& label, std::string_view suffix, i
   WriteQuestionLine(label, suffix);
   return ReadMaskedAnswer(max);
 }
+
+}  // namespace qor

@@ -7,8 +7,12 @@
 
 #include "form/console.h"
 
+namespace qor {
+
 uint8_t AskYesNo(const ShadedLabel& label, std::string_view suffix);
 std::string AskAnswer(const ShadedLabel& label, std::string_view suffix, int max);
 std::string AskAnswerTypedIn(const ShadedLabel& label, std::string_view suffix, int max,
                              std::string_view typed_in);
 std::string AskMaskedAnswer(const ShadedLabel& label, std::string_view suffix, int max);
+
+}  // namespace qor

@@ -8,9 +8,11 @@
 #include "form/screen.h"
 #include "form/system.h"
 
+namespace qor {
+
 void EndRun(int status, std::string_view report) {
-  if (ConsoleScreen.cursor_column != 1) System->CursorLeftMidLine();
-  System->EndProcess(status, report);
+  if (Form.screen.cursor_column != 1) Form.system->CursorLeftMidLine();
+  Form.system->EndProcess(status, report);
   std::abort();  // EndProcess does not come back
 }
 
@@ -19,8 +21,8 @@ namespace {
 // What was drawn since the last wait, handed over at an early end. A terminal that is gone by now
 // changes nothing: the run ends either way.
 void HandOverScreenOutput() {
-  if (!ConsoleScreen.output.empty()) System->WriteTerminal(ConsoleScreen.output.view());
-  ConsoleScreen.output.clear();
+  if (!Form.screen.output.empty()) Form.system->WriteTerminal(Form.screen.output);
+  Form.screen.output.clear();
 }
 
 }  // namespace
@@ -34,16 +36,16 @@ void Fail(int error_number, Location location) {
 
 void HandOverAppFileBuffer() {
   if (!AppFile.open || AppFile.failed || AppFile.buffered == 0) return;
-  System->WriteFile(AppFile.handle, AppFile.buffer, AppFile.buffered);
+  Form.system->WriteFile(AppFile.handle, AppFile.buffer, AppFile.buffered);
   AppFile.buffered = 0;
 }
 
 void EndOnBreak() {
-  Ending = true;
-  InputQueue.clear();  // the keys before the break are discarded, as on the PC
-  InputReadStarts.clear();
-  InputHead = 0;
-  System->DiscardTerminalInput();
+  Form.ending = true;
+  Form.keys.queue.clear();  // the keys before the break are discarded, as on the PC
+  Form.keys.read_starts.clear();
+  Form.keys.head = 0;
+  Form.system->DiscardTerminalInput();
   ScreenWriteText("^C\r\n");
   HandOverScreenOutput();
   HandOverAppFileBuffer();
@@ -51,7 +53,9 @@ void EndOnBreak() {
 }
 
 void EndOnInterruption() {
-  Ending = true;
+  Form.ending = true;
   HandOverAppFileBuffer();
   EndRun(255, "");
 }
+
+}  // namespace qor

@@ -7,6 +7,8 @@
 
 #include "form/failure.h"
 
+namespace qor {
+
 // Restores the terminal, writes the report (if any) and ends the process with the status.
 [[noreturn]] void EndRun(int status, std::string_view report);
 
@@ -21,3 +23,5 @@
 // On an early end: what the application file's buffer holds goes to the file system, without a
 // report.
 void HandOverAppFileBuffer();
+
+}  // namespace qor

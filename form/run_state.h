@@ -1,11 +1,11 @@
 // Every piece of state that lives for the whole run of the form, in one place, and the reset
 // that starts a run from it. Nothing of the form is included here: every module may use it.
 //
-// State added later (a resized window, drop-file data, idle and time limits, a charset the form
-// itself must know) goes into a section of this file with a one-line comment, and is cleared in
-// ResetRunState. What only the system's implementation keeps (the POSIX terminal's settings, the
-// door link's descriptors and its telnet state) stays behind the seam, in form/*_posix.cc; the
-// test fake keeps its own.
+// The dialogue's own globals (ApplyFlag, Alias, AppFile) keep their names; the rest of the run's
+// state is one RunState, Form, in a struct for each concern, each field with a one-line comment
+// and cleared by ResetRunState. What only the system's implementation keeps (the POSIX
+// terminal's settings, the door link's descriptors and its telnet state) stays behind the seam,
+// in form/*_posix.cc; the test fake keeps its own.
 #pragma once
 
 #include <cstddef>
@@ -13,13 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "form/output_bytes.h"
+namespace qor {
 
 struct FormSystem;
-
-// ---------------------------------------------------------------- the system
-
-extern FormSystem* System;  // the system the form runs on, set by ResetRunState
 
 // ---------------------------------------------------------------- the screen model
 
@@ -44,18 +40,19 @@ struct Screen {
   bool bold_bright = false;   // send bright colours as bold (SGR 1) with 30-37, not as 90-97
   bool monochrome = false;    // no colour at all: bright colours as bold, the others as normal
   int terminal_ink = -1;      // the foreground in force on the terminal; -1 before the first SGR
-  OutputBytes output;         // bytes for the terminal, not handed over yet
+  std::string output;         // bytes for the terminal, not handed over yet
 };
-
-extern Screen ConsoleScreen;  // what the terminal shows, and the bytes on their way to it
 
 // ---------------------------------------------------------------- keys
 
-extern std::vector<uint8_t> InputQueue;  // bytes read from the terminal, not decoded yet
-extern size_t InputHead;                 // the next byte of InputQueue to decode
-extern bool KeysAreCp437;                // bytes above 127 are code page 437 characters, not UTF-8
-extern std::vector<size_t> InputReadStarts;  // where the bytes of each read begin in InputQueue
-extern size_t TypedAheadLeft;  // bytes still to come of those typed before raw mode: LF is Enter
+struct KeyInput {
+  std::vector<uint8_t> queue;       // bytes read from the terminal, not decoded yet
+  size_t head = 0;                  // the next byte of queue to decode
+  bool cp437 = false;               // bytes above 127 are code page 437 characters, not UTF-8
+  std::vector<size_t> read_starts;  // where the bytes of each read begin in queue
+  size_t typed_ahead_left = 0;      // bytes still to come of those typed before raw mode: LF is
+                                    // Enter
+};
 
 // ---------------------------------------------------------------- line entry
 
@@ -68,20 +65,12 @@ struct LineBufferState {
   int recall_extent;               // how far recall may reach on the next line
 };
 
-extern LineBufferState LineBuffer;  // the 128-byte line buffer that the answer readers take from
-extern int Length;                  // the line being entered: how many characters it has
-extern int Extent;   // the furthest of the previous line's end and the current line's reach
-extern bool Masked;  // the line being entered echoes asterisks
-
-// ---------------------------------------------------------------- the answers
-
-extern uint8_t ApplyFlag;  // 1 when the user answered yes to the opening question
-extern std::string Alias;  // the applicant's alias, at most 30 characters
-
-// ---------------------------------------------------------------- the drop file
-
-extern std::string
-    CallerAlias;  // the caller's alias from the board, typed in at the alias question
+struct LineEntry {
+  LineBufferState buffer = {};  // the 128-byte line buffer that the answer readers take from
+  int length = 0;               // the line being entered: how many characters it has
+  int extent = 0;               // the furthest of the previous line's end and the line's reach
+  bool masked = false;          // the line being entered echoes asterisks
+};
 
 // ---------------------------------------------------------------- the application file
 
@@ -96,8 +85,6 @@ struct ApplicationFile {
   int number = 1;       // the name's number: 1 for XY-qor.APP, n for XY-qor<n>.APP
 };
 
-extern ApplicationFile AppFile;  // the application file and its write buffer
-
 // ---------------------------------------------------------------- the caller's time (a door)
 
 struct CallerTimeState {
@@ -109,12 +96,29 @@ struct CallerTimeState {
   bool time_warned = false;  // the bell of the caller's time has sounded
 };
 
-extern CallerTimeState CallerTime;  // the limits of a door's caller and how far they are
+// ---------------------------------------------------------------- the run
 
-// ---------------------------------------------------------------- the end of the run
+struct RunState {
+  FormSystem* system = nullptr;  // the system the form runs on, given to ResetRunState
+  Screen screen;                 // what the terminal shows, and the bytes on their way to it
+  KeyInput keys;                 // the keys' bytes on their way to the decoder
+  LineEntry line;                // the answer being entered and the line buffer
+  std::string caller_alias;      // the caller's alias from the board's drop file, typed in at
+                                 // the alias question
+  CallerTimeState caller_time;   // the limits of a door's caller and how far they are
+  bool ending = false;  // the run is ending: the last output does not look for Ctrl-Break again
+};
 
-extern bool Ending;  // the run is ending: the last output does not look for Ctrl-Break again
+extern RunState Form;
+
+// ---------------------------------------------------------------- the dialogue's globals
+
+extern uint8_t ApplyFlag;        // 1 when the user answered yes to the opening question
+extern std::string Alias;        // the applicant's alias, at most 30 characters
+extern ApplicationFile AppFile;  // the application file and its write buffer
 
 // Every piece of state above as at the start of a run (an 80x25 screen until the console is
 // prepared), on the given system. main calls it once; tests call it before each run.
-void ResetRunState(FormSystem* system);
+void ResetRunState(FormSystem& system);
+
+}  // namespace qor

@@ -20,19 +20,20 @@
 #include <string_view>
 
 #include "form/cp437.h"
-#include "form/key_path.h"
+
+namespace qor {
 
 namespace {
 
 // A byte and a few bytes for the terminal. Out of line, with the key path: the buffer's code to
 // append would otherwise be copied into each place that sends a byte, and an echoed key would run
 // through more pages of code.
-[[gnu::noinline]] QOR_KEY_PATH void Send(char byte) {
-  ConsoleScreen.output += byte;
+[[gnu::noinline]] void Send(char byte) {
+  Form.screen.output += byte;
 }
 
-[[gnu::noinline]] QOR_KEY_PATH void Send(std::string_view bytes) {
-  ConsoleScreen.output += bytes;
+[[gnu::noinline]] void Send(std::string_view bytes) {
+  Form.screen.output += bytes;
 }
 
 // PC colour order to ANSI colour order (blue and red, cyan and brown trade places).
@@ -56,7 +57,7 @@ constexpr uint8_t kVgaRgb[16][3] = {
 
 // The decimal digits of a number (a row, a column, a colour level), without a formatter: the
 // renderer runs for every change of the screen.
-void AppendDecimal(OutputBytes* out, unsigned value) {
+void AppendDecimal(std::string* out, unsigned value) {
   char digits[10];
   int count = 0;
   do {
@@ -67,7 +68,7 @@ void AppendDecimal(OutputBytes* out, unsigned value) {
 }
 
 // ESC[row;columnH.
-void AppendCursorPosition(OutputBytes* out, int column, int row) {
+void AppendCursorPosition(std::string* out, int column, int row) {
   *out += "\x1b[";
   AppendDecimal(out, unsigned(row));
   *out += ';';
@@ -78,21 +79,21 @@ void AppendCursorPosition(OutputBytes* out, int column, int row) {
 // Every cell of the model the same. Unrolled: the screen is filled twice before the first screen
 // is drawn (its reset and its clear).
 void FillCells(Cell value) {
-  Cell* cell = ConsoleScreen.cells.data();
-  size_t count = ConsoleScreen.cells.size();
+  Cell* cell = Form.screen.cells.data();
+  size_t count = Form.screen.cells.size();
 #pragma GCC unroll 8
   for (size_t i = 0; i < count; ++i) cell[i] = value;
 }
 
 Cell& MutableCell(int column, int row) {
-  Screen& s = ConsoleScreen;
+  Screen& s = Form.screen;
   return s.cells[size_t(row - 1) * s.columns + (column - 1)];
 }
 
 // The SGR of an ink where bright colours are bold; before the first SGR (and after a redraw)
 // the terminal's bold is not known, so a normal colour then resets it too.
 void SendBoldBrightInk(uint8_t ink, int terminal_ink) {
-  OutputBytes& out = ConsoleScreen.output;
+  std::string& out = Form.screen.output;
   bool bold_may_be_on = terminal_ink < 0 || (terminal_ink >= 8 && terminal_ink < 16);
   if (ink == kDefaultInk) {
     out += "\x1b[0m";
@@ -108,7 +109,7 @@ bool IsBright(int ink) {
 }
 
 [[gnu::noinline]] void SendInk(uint8_t ink) {
-  Screen& s = ConsoleScreen;
+  Screen& s = Form.screen;
   if (s.terminal_ink == ink) return;
   if (s.monochrome) {
     // As on a monochrome display: only the intensity tells the colours apart.
@@ -135,8 +136,8 @@ bool IsBright(int ink) {
 }
 
 // A character as the terminal gets it.
-QOR_KEY_PATH void SendGlyph(uint8_t code) {
-  Screen& s = ConsoleScreen;
+void SendGlyph(uint8_t code) {
+  Screen& s = Form.screen;
   if (code >= 32 && code < 127) {
     Send(char(code));  // printable ASCII is its own byte on every wire
   } else if (!s.cp437) {
@@ -151,19 +152,19 @@ QOR_KEY_PATH void SendGlyph(uint8_t code) {
 }
 
 void SendCursorPosition() {
-  AppendCursorPosition(&ConsoleScreen.output, ConsoleScreen.cursor_column,
-                       ConsoleScreen.cursor_row);
+  AppendCursorPosition(&Form.screen.output, Form.screen.cursor_column,
+                       Form.screen.cursor_row);
 }
 
 // Scrolls the model up one row; the new bottom row is blank in the current colour.
 void ScrollUp() {
-  Screen& s = ConsoleScreen;
+  Screen& s = Form.screen;
   std::copy(s.cells.begin() + s.columns, s.cells.end(), s.cells.begin());
   std::fill(s.cells.end() - s.columns, s.cells.end(), Cell{' ', s.ink});
 }
 
 [[gnu::noinline]] void LineFeed() {
-  Screen& s = ConsoleScreen;
+  Screen& s = Form.screen;
   if (s.cursor_row == s.rows) {
     ScrollUp();
   } else {
@@ -175,7 +176,7 @@ void ScrollUp() {
 }  // namespace
 
 void ResetScreen(int columns, int rows, bool true_colour) {
-  Screen& s = ConsoleScreen;
+  Screen& s = Form.screen;
   s.columns = columns;
   s.rows = rows;
   s.cells.resize(size_t(columns) * rows);
@@ -192,13 +193,13 @@ void ResetScreen(int columns, int rows, bool true_colour) {
 }
 
 void ScreenSpeakCp437() {
-  ConsoleScreen.cp437 = true;
-  ConsoleScreen.bold_bright = true;
-  ConsoleScreen.true_colour = false;
+  Form.screen.cp437 = true;
+  Form.screen.bold_bright = true;
+  Form.screen.true_colour = false;
 }
 
 void ScreenWithoutColour() {
-  ConsoleScreen.monochrome = true;
+  Form.screen.monochrome = true;
 }
 
 const Cell& CellAt(int column, int row) {
@@ -206,11 +207,11 @@ const Cell& CellAt(int column, int row) {
 }
 
 uint8_t CurrentAttribute() {
-  return ConsoleScreen.ink == kDefaultInk ? 0x07 : ConsoleScreen.ink;
+  return Form.screen.ink == kDefaultInk ? 0x07 : Form.screen.ink;
 }
 
 void ScreenClear() {
-  Screen& s = ConsoleScreen;
+  Screen& s = Form.screen;
   FillCells(Cell{' ', s.ink});
   s.cursor_column = 1;
   s.cursor_row = 1;
@@ -218,19 +219,19 @@ void ScreenClear() {
 }
 
 void ScreenSetInk(uint8_t ink) {
-  ConsoleScreen.ink = ink;
+  Form.screen.ink = ink;
 }
 
 void ScreenMoveCursor(int column, int row) {
-  Screen& s = ConsoleScreen;
+  Screen& s = Form.screen;
   if (column < 1 || column > s.columns || row < 1 || row > s.rows) return;
   s.cursor_column = column;
   s.cursor_row = row;
   SendCursorPosition();
 }
 
-QOR_KEY_PATH void ScreenWrite(uint8_t code) {
-  Screen& s = ConsoleScreen;
+void ScreenWrite(uint8_t code) {
+  Screen& s = Form.screen;
   switch (code) {
     case 7:
       Send('\a');
@@ -262,7 +263,7 @@ QOR_KEY_PATH void ScreenWrite(uint8_t code) {
 }
 
 void ScreenWriteText(std::string_view text) {
-  Screen& s = ConsoleScreen;
+  Screen& s = Form.screen;
   const char* next = text.data();
   const char* end = next + text.size();
   while (next < end) {
@@ -288,7 +289,7 @@ void ScreenWriteText(std::string_view text) {
 }
 
 void ScreenRedraw(int visible_columns, int visible_rows) {
-  Screen& s = ConsoleScreen;
+  Screen& s = Form.screen;
   s.terminal_ink = -1;  // whatever ran meanwhile may have left another colour
   // Rows and columns the terminal cannot show are left out: a row past its bottom would be drawn
   // over its last row, a column past its edge over its last column.
@@ -304,3 +305,5 @@ void ScreenRedraw(int visible_columns, int visible_rows) {
   }
   SendCursorPosition();
 }
+
+}  // namespace qor

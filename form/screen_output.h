@@ -1,6 +1,8 @@
 // Handing the screen model's bytes to the terminal, and drawing the whole screen again.
 #pragma once
 
+namespace qor {
+
 // Hands what the model has queued to the terminal in one write, without looking for
 // Ctrl-Break; ends the run when the terminal is gone (unless the run is ending already).
 void SendOutputWithoutWatch();
@@ -9,3 +11,5 @@ void SendOutputWithoutWatch();
 // Ctrl-L; a terminal smaller than the model shows its top-left part. The bytes go with the next
 // hand-over.
 void RedrawConsole();
+
+}  // namespace qor

@@ -14,6 +14,8 @@
 #include "form/screen.h"
 #include "tests/support/vterm_screen.h"
 
+namespace qor {
+
 namespace {
 
 // The terminal layer turns autowrap off before the form draws anything.
@@ -70,20 +72,20 @@ void ResetBoth(int columns, int rows, Wire wire, VtermScreen& terminal) {
 // What the terminal must show for a cell of the model: its glyph, except that a code page 437
 // wire sends the control codes and DEL as "?", never raw.
 std::string ShownGlyph(uint8_t character) {
-  if (ConsoleScreen.cp437 && character != 0 && (character < 32 || character == 127)) return "?";
+  if (Form.screen.cp437 && character != 0 && (character < 32 || character == 127)) return "?";
   return std::string(GlyphUtf8(character));
 }
 
 // Hands what the model produced so far to the emulator; "" or the foreign control byte found.
 std::string Flush(VtermScreen& terminal) {
-  std::string foreign = ForeignControl(ConsoleScreen.output.view());
-  terminal.Feed(ConsoleScreen.output.view());
-  ConsoleScreen.output.clear();
+  std::string foreign = ForeignControl(Form.screen.output);
+  terminal.Feed(Form.screen.output);
+  Form.screen.output.clear();
   return foreign;
 }
 
 std::string CursorDifference(const VtermScreen& terminal) {
-  const Screen& s = ConsoleScreen;
+  const Screen& s = Form.screen;
   if (terminal.CursorColumn() == s.cursor_column && terminal.CursorRow() == s.cursor_row) return "";
   char text[96];
   std::snprintf(text, sizeof text, "cursor: model %d,%d, terminal %d,%d", s.cursor_column,
@@ -93,7 +95,7 @@ std::string CursorDifference(const VtermScreen& terminal) {
 
 // The first cell where the emulator shows something else than the model, or "".
 std::string FirstDifference(const VtermScreen& terminal) {
-  const Screen& s = ConsoleScreen;
+  const Screen& s = Form.screen;
   for (int row = 1; row <= s.rows; ++row) {
     for (int column = 1; column <= s.columns; ++column) {
       const Cell& cell = CellAt(column, row);
@@ -118,7 +120,7 @@ std::string FirstDifference(const VtermScreen& terminal) {
 // result is what Flush found, for an operation that has to flush on its own.
 std::string RandomOperation(std::mt19937& random, VtermScreen& terminal,
                             std::vector<std::string>& log) {
-  const Screen& s = ConsoleScreen;
+  const Screen& s = Form.screen;
   auto pick = [&](int low, int high) {
     return std::uniform_int_distribution<int>(low, high)(random);
   };
@@ -280,9 +282,9 @@ TEST(ScreenRenderMonochrome, BrightColoursAreBoldAndNoColourIsSent) {
       ScreenWrite('A');
       ScreenWrite('b');
     }
-    const std::string sent(ConsoleScreen.output.view());
+    const std::string sent(Form.screen.output);
     terminal.Feed(sent);
-    ConsoleScreen.output.clear();
+    Form.screen.output.clear();
     for (const char* colour : {"\x1b[3", "\x1b[9", "\x1b[38"}) {
       EXPECT_EQ(sent.find(colour), std::string::npos) << EscapeBytes(sent);
     }
@@ -299,3 +301,5 @@ TEST(ScreenRenderMonochrome, BrightColoursAreBoldAndNoColourIsSent) {
 }
 
 }  // namespace
+
+}  // namespace qor

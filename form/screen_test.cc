@@ -13,6 +13,8 @@
 #include "tests/support/fake_form_system.h"
 #include "tests/support/vterm_screen.h"
 
+namespace qor {
+
 namespace {
 
 // A small screen, so that wrapping and scrolling are a few characters away.
@@ -24,13 +26,13 @@ class ScreenModel : public testing::Test {
     for (char c : text) ScreenWrite(uint8_t(c));
   }
   static void ExpectCursor(int column, int row) {
-    EXPECT_EQ(ConsoleScreen.cursor_column, column);
-    EXPECT_EQ(ConsoleScreen.cursor_row, row);
+    EXPECT_EQ(Form.screen.cursor_column, column);
+    EXPECT_EQ(Form.screen.cursor_row, row);
   }
   // Takes the bytes for the terminal, as the console does after each operation.
   static std::string TakeOutput() {
-    std::string output(ConsoleScreen.output.view());
-    ConsoleScreen.output.clear();
+    std::string output(Form.screen.output);
+    Form.screen.output.clear();
     return output;
   }
 };
@@ -153,9 +155,9 @@ TEST(ScreenMoves, EachPositionAsItsDigits) {
   } moves[] = {{1, 1, "\x1b[1;1H"},     {9, 10, "\x1b[10;9H"},       {10, 99, "\x1b[99;10H"},
                {100, 7, "\x1b[7;100H"}, {255, 255, "\x1b[255;255H"}, {200, 109, "\x1b[109;200H"}};
   for (const auto& move : moves) {
-    ConsoleScreen.output.clear();
+    Form.screen.output.clear();
     ScreenMoveCursor(move.column, move.row);
-    EXPECT_EQ(ConsoleScreen.output.view(), move.bytes);
+    EXPECT_EQ(Form.screen.output, move.bytes);
   }
 }
 
@@ -195,18 +197,18 @@ TEST(ScreenColours, EachPcColourAsItsSgr) {
     ResetScreen(80, 25, false);
     ScreenSetInk(uint8_t(colour));
     ScreenWrite('x');
-    EXPECT_EQ(ConsoleScreen.output.view(), std::string("\x1b[") + ansi[colour] + "mx");
+    EXPECT_EQ(Form.screen.output, std::string("\x1b[") + ansi[colour] + "mx");
     ResetScreen(80, 25, true);
     ScreenSetInk(uint8_t(colour));
     ScreenWrite('x');
-    EXPECT_EQ(ConsoleScreen.output.view(), std::string("\x1b[38;2;") + vga[colour] + "mx");
+    EXPECT_EQ(Form.screen.output, std::string("\x1b[38;2;") + vga[colour] + "mx");
     EXPECT_EQ(CurrentAttribute(), colour);
   }
   // Before a colour is set: the terminal's own foreground, counted as LightGray on Black.
   ResetScreen(80, 25, true);
   EXPECT_EQ(CurrentAttribute(), 0x07);
   ScreenWrite('x');
-  EXPECT_EQ(ConsoleScreen.output.view(), "\x1b[39mx");
+  EXPECT_EQ(Form.screen.output, "\x1b[39mx");
 }
 
 // Everything but BEL, BS, CR and LF is drawn as its glyph, so no stored or typed byte can reach
@@ -217,14 +219,14 @@ TEST(ScreenCharacters, EveryOtherCodeIsDrawnAsItsGlyph) {
     SCOPED_TRACE(code);
     ResetScreen(80, 25, false);
     ScreenWrite('-');
-    ConsoleScreen.output.clear();
+    Form.screen.output.clear();
     ScreenWrite(uint8_t(code));
-    EXPECT_EQ(ConsoleScreen.output.view(), GlyphUtf8(uint8_t(code)));
-    for (char byte : ConsoleScreen.output.view()) {
+    EXPECT_EQ(Form.screen.output, GlyphUtf8(uint8_t(code)));
+    for (char byte : Form.screen.output) {
       EXPECT_TRUE(uint8_t(byte) >= 0x20 && uint8_t(byte) != 0x7F) << "raw control sent";
     }
     EXPECT_EQ(CellAt(2, 1).character, code);
-    EXPECT_EQ(ConsoleScreen.cursor_column, 3);
+    EXPECT_EQ(Form.screen.cursor_column, 3);
   }
 }
 
@@ -245,21 +247,21 @@ TEST(ScreenColours, BrightAsBoldOnACodePage437Wire) {
   ScreenSpeakCp437();
   ScreenSetInk(Green);
   ScreenWrite('x');
-  EXPECT_EQ(ConsoleScreen.output.view(), "\x1b[0;32mx") << "bold is not known before the first SGR";
+  EXPECT_EQ(Form.screen.output, "\x1b[0;32mx") << "bold is not known before the first SGR";
   for (const Step& step : steps) {
-    ConsoleScreen.output.clear();
+    Form.screen.output.clear();
     ScreenSetInk(uint8_t(step.ink));
     ScreenWrite('x');
-    EXPECT_EQ(EscapeBytes(ConsoleScreen.output.view()), EscapeBytes(std::string(step.sent) + "x"))
+    EXPECT_EQ(EscapeBytes(Form.screen.output), EscapeBytes(std::string(step.sent) + "x"))
         << "ink " << step.ink;
   }
   // A redraw does not know what ran meanwhile: its first normal colour resets bold.
   ScreenSetInk(Red);
   ScreenClear();
-  ConsoleScreen.output.clear();
+  Form.screen.output.clear();
   ScreenRedraw();
-  EXPECT_EQ(ConsoleScreen.output.view().find("\x1b[1;3"), std::string::npos);
-  EXPECT_EQ(ConsoleScreen.output.view().substr(0, 13), "\x1b[1;1H\x1b[0;31m");
+  EXPECT_EQ(Form.screen.output.find("\x1b[1;3"), std::string::npos);
+  EXPECT_EQ(Form.screen.output.substr(0, 13), "\x1b[1;1H\x1b[0;31m");
 }
 
 TEST(ScreenCharacters, EachCharacterIsOneByteOnACodePage437Wire) {
@@ -269,14 +271,16 @@ TEST(ScreenCharacters, EachCharacterIsOneByteOnACodePage437Wire) {
     ResetScreen(80, 25, false);
     ScreenSpeakCp437();
     ScreenWrite('-');
-    ConsoleScreen.output.clear();
+    Form.screen.output.clear();
     ScreenWrite(uint8_t(code));
     std::string expected = code == 0                  ? " "
                            : code < 32 || code == 127 ? "?"
                                                       : std::string(1, char(code));
-    EXPECT_EQ(EscapeBytes(ConsoleScreen.output.view()), EscapeBytes(expected));
+    EXPECT_EQ(EscapeBytes(Form.screen.output), EscapeBytes(expected));
     EXPECT_EQ(CellAt(2, 1).character, code);
   }
 }
 
 }  // namespace
+
+}  // namespace qor

@@ -4,6 +4,8 @@
 #include "form/questions.h"
 #include "form/sections.h"
 
+namespace qor {
+
 void AskOtherInfo() {
   ClearScreen();
   WriteAppEmptyLine();
@@ -79,3 +81,5 @@ void AskRoles() {
   ClearScreen();
   WriteAppEmptyLine();
 }
+
+}  // namespace qor

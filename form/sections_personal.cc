@@ -5,10 +5,12 @@
 #include "form/run_state.h"
 #include "form/sections.h"
 
+namespace qor {
+
 // A door's caller finds the alias that the board knows already typed in.
 void AskAlias() {
   WriteLineEnd();
-  Alias = AskAnswerTypedIn({" A", "l", "i", "a", "s"}, " : ", 30, CallerAlias);
+  Alias = AskAnswerTypedIn({" A", "l", "i", "a", "s"}, " : ", 30, Form.caller_alias);
 }
 
 void AskPersonalInfo() {
@@ -32,3 +34,5 @@ void AskPersonalInfo() {
   WriteAppEmptyLine();
   WriteAppEmptyLine();
 }
+
+}  // namespace qor

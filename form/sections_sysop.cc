@@ -4,6 +4,8 @@
 #include "form/questions.h"
 #include "form/sections.h"
 
+namespace qor {
+
 void AskSysopInfo() {
   WriteAppFixed(kRowSysopHeading);
   WriteLineEnd();
@@ -25,3 +27,5 @@ void AskSysopInfo() {
   WriteAppRow(kRowUsers, AskAnswer({" H", "o", "w many use", "r", "s "}, ": ", 60));
   WriteAppRow(kRowHdSpace, AskAnswer({" H", "D", " Spa", "c", "e "}, "[Megz] : ", 60));
 }
+
+}  // namespace qor

@@ -17,6 +17,8 @@
 #include "tests/support/application_fixtures.h"
 #include "tests/support/fake_form_system.h"
 
+namespace qor {
+
 namespace {
 
 // The status of a run whose sections returned without ending it.
@@ -71,8 +73,8 @@ void ExpectRowsBlank(int first, int last) {
 }
 
 void ExpectCursorAt(int column, int row) {
-  EXPECT_EQ(ConsoleScreen.cursor_column, column);
-  EXPECT_EQ(ConsoleScreen.cursor_row, row);
+  EXPECT_EQ(Form.screen.cursor_column, column);
+  EXPECT_EQ(Form.screen.cursor_row, row);
 }
 
 // A question waiting for its answer: its row, and the question line as the screen shows it.
@@ -100,7 +102,7 @@ void ExpectEachQuestionWaitsOnItsRow(const std::function<void()>& section,
     int cells = 0;
     for (char c : question.prompt) cells += (uint8_t(c) & 0xC0) != 0x80;
     ExpectCursorAt(cells + 1, question.row);
-    EXPECT_EQ(ConsoleScreen.ink, LightRed);
+    EXPECT_EQ(Form.screen.ink, LightRed);
     ExpectRowsBlank(question.row + 1, 25);
   }
 }
@@ -148,7 +150,7 @@ TEST(AskAlias, TheCallersAliasFromTheBoardIsTypedInForTheCaller) {
     fake.TypeReads(c.reads);
     RunResult result = RunOnFake(fake, [&] {
       PrepareConsole();
-      CallerAlias = c.caller_alias;
+      Form.caller_alias = c.caller_alias;
       AskAlias();
     });
     if (c.reads.empty()) {
@@ -367,7 +369,7 @@ TEST(AskSysopInfo, AWaitingQuestionShowsBulletLabelSuffixAndTheAnswerInItsColour
                   {"555", LightRed},
                   {" ", kDefaultInk}});
   ExpectCursorAt(33, 8);
-  EXPECT_EQ(ConsoleScreen.ink, LightRed);
+  EXPECT_EQ(Form.screen.ink, LightRed);
   ExpectCells(3, {{"  \xFE", DarkGray},
                   {" A", LightCyan},
                   {"r", LightBlue},
@@ -617,3 +619,5 @@ TEST(AskRoles, TheNoticeAndTheQuestionsStandOnTheirRowsAndTheScreenIsClearedAtTh
 }
 
 }  // namespace
+
+}  // namespace qor

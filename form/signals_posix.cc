@@ -24,8 +24,7 @@
 #include <initializer_list>
 #include <iterator>
 
-#include "form/key_calls_posix.h"
-#include "form/key_path.h"
+namespace qor {
 
 namespace {
 
@@ -78,7 +77,7 @@ void WakeTheWait() {
 // The wait's side of it, around the one system call that waits. OpenWaitWindow is false when a
 // signal has come already, and the wait must not start; CloseWaitWindow is true when a handler
 // woke the wait, whose result then tells of /dev/null and counts as interrupted.
-QOR_KEY_PATH bool CloseWaitWindow() {
+bool CloseWaitWindow() {
   InWait = 0;
   if (!Woken) [[likely]]
     return false;
@@ -92,7 +91,7 @@ QOR_KEY_PATH bool CloseWaitWindow() {
   return -1;
 }
 
-QOR_KEY_PATH bool OpenWaitWindow(bool watch_deadline) {
+bool OpenWaitWindow(bool watch_deadline) {
   InWait = 1;
   if (EndRequestedFlag || ContinuedFlag || ResizedFlag || (watch_deadline && DeadlineFired)) {
     CloseWaitWindow();  // the handler of that signal may have pointed the descriptor away
@@ -380,7 +379,7 @@ bool LetHandlersWakeTheWait(int wake_fd, int wake_source) {
   return true;
 }
 
-QOR_KEY_PATH bool HandlersWakeTheWait() {
+bool HandlersWakeTheWait() {
   return HandlersEverywhere;
 }
 
@@ -396,10 +395,10 @@ namespace {
 
 // CloseWaitWindow spelled out, its rare end a call of its own: through CloseWaitWindow, GCC puts
 // the return that both ends share in the cold part, a page more of code for every key.
-QOR_KEY_PATH ssize_t ReadAsTheWait(int fd, void* bytes, size_t capacity, bool watch_deadline) {
+ssize_t ReadAsTheWait(int fd, void* bytes, size_t capacity, bool watch_deadline) {
   if (!OpenWaitWindow(watch_deadline)) [[unlikely]]
     return Interrupted();
-  ssize_t count = KeyRead(fd, bytes, capacity);
+  ssize_t count = read(fd, bytes, capacity);
   InWait = 0;
   if (Woken) [[unlikely]]
     return AfterWokenRead(count);
@@ -407,7 +406,7 @@ QOR_KEY_PATH ssize_t ReadAsTheWait(int fd, void* bytes, size_t capacity, bool wa
 }
 
 // With the key path: every wait with a deadline asks, though only the first makes the timer.
-QOR_KEY_PATH bool CreateDeadlineTimer() {
+bool CreateDeadlineTimer() {
   if (!DeadlineTimerTried) {
     DeadlineTimerTried = true;
     struct sigevent event = {};
@@ -418,7 +417,7 @@ QOR_KEY_PATH bool CreateDeadlineTimer() {
   return DeadlineTimerMade;
 }
 
-QOR_KEY_PATH int64_t MonotonicNanoseconds() {
+int64_t MonotonicNanoseconds() {
   struct timespec now;
   clock_gettime(CLOCK_MONOTONIC, &now);
   return int64_t(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
@@ -429,7 +428,7 @@ int WaitFor(int fd, short events, int timeout_ms) {
   return WaitWithSignalsIn(fd, events, timeout_ms < 0 ? nullptr : &limit, false);
 }
 
-QOR_KEY_PATH bool ArmDeadline(int64_t deadline) {
+bool ArmDeadline(int64_t deadline) {
   if (DeadlineFired) {
     DeadlineFired = 0;
     ArmedDeadline = 0;
@@ -465,7 +464,7 @@ int PauseWithSignalsIn(int fd, int64_t nanoseconds) {
   return WaitWithSignalsIn(fd, POLLIN, &pause, false);
 }
 
-QOR_KEY_PATH bool EndRequested() {
+bool EndRequested() {
   return EndRequestedFlag;
 }
 
@@ -479,14 +478,14 @@ bool EndSignalCame() {
   return false;
 }
 
-QOR_KEY_PATH bool TakeContinued() {
+bool TakeContinued() {
   if (!ContinuedFlag) return false;
   ContinuedFlag = 0;
   ResizedFlag = 0;
   return true;
 }
 
-QOR_KEY_PATH bool TakeResized() {
+bool TakeResized() {
   if (!ResizedFlag) return false;
   ResizedFlag = 0;
   return true;
@@ -495,3 +494,5 @@ QOR_KEY_PATH bool TakeResized() {
 bool ContinuedOrResized() {
   return ContinuedFlag || ResizedFlag;
 }
+
+}  // namespace qor

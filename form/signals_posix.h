@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+namespace qor {
+
 // Holds the ending and stopping signals back and installs the handlers of faults; those of the
 // other signals wait for the second stage where the system can watch for them on a descriptor.
 // give_back_terminal is called from the handlers (so it must be async-signal-safe) before a
@@ -58,3 +60,5 @@ bool TakeResized();
 bool ContinuedOrResized();
 
 int64_t MonotonicNanoseconds();
+
+}  // namespace qor

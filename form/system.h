@@ -1,11 +1,13 @@
 // The one seam between the form and the operating system: terminal bytes in and out, the clock,
 // the application file and the end of the run. form/system_posix.cc is the real thing; tests put
-// a fake in its place. The system in use, System, is part of the run's state (form/run_state.h).
+// a fake in its place. The system in use, Form.system, is part of the run's state (form/run_state.h).
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+namespace qor {
 
 // ReadTerminal results other than a byte count.
 inline constexpr int kInputTimedOut = 0;
@@ -63,3 +65,5 @@ struct FormSystem {
   // It never returns (a test's fake leaves by throwing).
   virtual void EndProcess(int status, std::string_view report) = 0;
 };
+
+}  // namespace qor

@@ -25,11 +25,10 @@
 #include <string>
 
 #include "form/appfile_posix.h"
-#include "form/key_calls_posix.h"
-#include "form/key_path.h"
 #include "form/link_posix.h"
-#include "form/restartable_sequences_posix.h"
 #include "form/signals_posix.h"
+
+namespace qor {
 
 namespace {
 
@@ -117,19 +116,19 @@ bool EnterSequencePending = false;
 // One write that never blocks: the head (the enter sequence, or nothing) and the bytes. A
 // descriptor shared with the parent (standard output) is made non-blocking for the one call only,
 // so that the parent never finds it changed.
-QOR_KEY_PATH ssize_t WriteSomeToLink(const char* head, size_t head_count, const char* bytes,
+ssize_t WriteSomeToLink(const char* head, size_t head_count, const char* bytes,
                                      size_t count) {
   struct iovec parts[2] = {{const_cast<char*>(head), head_count},
                            {const_cast<char*>(bytes), count}};
   if (OutputIsSocket) {
-    if (head_count == 0) return KeySend(OutputFd, bytes, count, MSG_DONTWAIT | MSG_NOSIGNAL);
+    if (head_count == 0) return send(OutputFd, bytes, count, MSG_DONTWAIT | MSG_NOSIGNAL);
     struct msghdr message = {};
     message.msg_iov = parts;
     message.msg_iovlen = 2;
     return sendmsg(OutputFd, &message, MSG_DONTWAIT | MSG_NOSIGNAL);
   }
   if (OutputIsOwn)
-    return head_count == 0 ? KeyWrite(OutputFd, bytes, count) : writev(OutputFd, parts, 2);
+    return head_count == 0 ? write(OutputFd, bytes, count) : writev(OutputFd, parts, 2);
   int flags = fcntl(OutputFd, F_GETFL);
   bool toggle = flags >= 0 && (flags & O_NONBLOCK) == 0;
   if (toggle) fcntl(OutputFd, F_SETFL, flags | O_NONBLOCK);
@@ -143,7 +142,7 @@ QOR_KEY_PATH ssize_t WriteSomeToLink(const char* head, size_t head_count, const 
 // Hands all bytes to the link (after the enter sequence, when it is pending), waiting as long as
 // it takes to accept them, but not past a signal that asks the run to end: the write then counts
 // as failed.
-QOR_KEY_PATH bool WriteToLink(const char* bytes, size_t count) {
+bool WriteToLink(const char* bytes, size_t count) {
   const char* head = kEnterSequence;
   size_t head_count = EnterSequencePending ? sizeof kEnterSequence - 1 : 0;
   EnterSequencePending = false;
@@ -252,7 +251,7 @@ struct PosixSystem final : FormSystem {
   }
 
   bool TerminalSpeaksCp437() override { return LinkSpeaksCp437(); }
-  int IdleLimitSeconds() override { return ::IdleLimitSeconds(options); }
+  int IdleLimitSeconds() override { return qor::IdleLimitSeconds(options); }
   int MinutesLeft() override { return options.minutes_left; }
 
   bool TerminalWithoutColour() override {
@@ -270,12 +269,12 @@ struct PosixSystem final : FormSystem {
            (std::strcmp(colour_term, "truecolor") == 0 || std::strcmp(colour_term, "24bit") == 0);
   }
 
-  QOR_KEY_PATH bool WriteTerminal(std::string_view bytes) override {
+  bool WriteTerminal(std::string_view bytes) override {
     std::string_view on_wire = LinkWireBytes(bytes, &wire);
     return WriteToLink(on_wire.data(), on_wire.size());
   }
 
-  QOR_KEY_PATH int ReadTerminal(uint8_t* bytes, int capacity, int timeout_ms) override {
+  int ReadTerminal(uint8_t* bytes, int capacity, int timeout_ms) override {
     int64_t deadline =
         timeout_ms > 0 ? MonotonicNanoseconds() + int64_t(timeout_ms) * 1'000'000 : 0;
     for (;;) {
@@ -333,7 +332,6 @@ struct PosixSystem final : FormSystem {
   // restartable sequences, which the kernel would update on every return from one.
   [[gnu::cold]] void BeginReadWaits() {
     stage_tried = true;
-    LeaveRestartableSequences();
     int source = -1;
     int own = OpenOwnLinkInput(&source);
     if (own < 0) return;
@@ -346,9 +344,9 @@ struct PosixSystem final : FormSystem {
 
   void DiscardTerminalInput() override { DiscardLinkInput(); }
 
-  QOR_KEY_PATH bool InterruptedFromOutside() override { return EndRequested(); }
+  bool InterruptedFromOutside() override { return EndRequested(); }
 
-  QOR_KEY_PATH int64_t NowNanoseconds() override { return MonotonicNanoseconds(); }
+  int64_t NowNanoseconds() override { return MonotonicNanoseconds(); }
 
   // A pause is a wait too: ppoll with the held signals let in, on the link's input, so that a
   // key ends it at once and no look at the input is needed before it.
@@ -423,3 +421,5 @@ FormSystem* PosixFormSystem(const DoorOptions& options) {
   system.options = options;
   return &system;
 }
+
+}  // namespace qor

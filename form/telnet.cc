@@ -3,7 +3,7 @@
 // does not do is refused once, so a caller repeating a request gets no flood back.
 #include "form/telnet.h"
 
-#include "form/key_path.h"
+namespace qor {
 
 namespace {
 
@@ -165,7 +165,7 @@ std::string_view TelnetOpening() {
   return {kOpening, sizeof kOpening};
 }
 
-QOR_KEY_PATH size_t TelnetFilterInput(TelnetState& state, uint8_t* bytes, size_t count) {
+size_t TelnetFilterInput(TelnetState& state, uint8_t* bytes, size_t count) {
   // Plain data stays where it is: until the first byte that is not, nothing moves.
   for (size_t i = 0; i < count; ++i) {
     uint8_t byte = bytes[i];
@@ -187,3 +187,5 @@ void TelnetEncodeOutput(std::string_view bytes, std::string* wire) {
   }
   wire->append(bytes.substr(start));
 }
+
+}  // namespace qor

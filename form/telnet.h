@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+namespace qor {
+
 inline constexpr uint8_t kTelnetIac = 255;
 inline constexpr uint8_t kTelnetDont = 254;
 inline constexpr uint8_t kTelnetDo = 253;
@@ -58,3 +60,5 @@ size_t TelnetFilterInput(TelnetState& state, uint8_t* bytes, size_t count);
 
 // Appends bytes to wire with every 0xFF doubled, as telnet data.
 void TelnetEncodeOutput(std::string_view bytes, std::string* wire);
+
+}  // namespace qor

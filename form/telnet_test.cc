@@ -9,6 +9,8 @@
 
 #include "tests/support/vterm_screen.h"
 
+namespace qor {
+
 namespace {
 
 const std::string kIac = "\xFF";
@@ -201,3 +203,5 @@ TEST(Telnet, OutputDoublesIac) {
 }
 
 }  // namespace
+
+}  // namespace qor

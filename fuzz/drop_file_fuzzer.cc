@@ -11,6 +11,8 @@
 
 #include "form/drop_file.h"
 
+using namespace qor;
+
 namespace {
 
 void Check(bool condition) {

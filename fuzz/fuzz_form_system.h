@@ -9,6 +9,8 @@
 
 #include "form/system.h"
 
+using namespace qor;
+
 // Thrown by EndProcess, so that the target gets control back when the form ends a run.
 struct RunEnded {};
 

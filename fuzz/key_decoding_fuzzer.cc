@@ -22,6 +22,8 @@
 #include "form/system.h"
 #include "fuzz/fuzz_form_system.h"
 
+using namespace qor;
+
 namespace {
 
 constexpr int kCapacity = 60;
@@ -202,7 +204,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!paste.empty()) Fake.chunks.push_back(paste);
   expected.pop_back();  // the last line has no Enter: no answer comes of it
 
-  ResetRunState(&Fake);
+  ResetRunState(Fake);
   std::vector<std::string> answers;
   try {
     PrepareConsole();

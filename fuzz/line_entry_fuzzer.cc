@@ -28,6 +28,8 @@
 #include "form/system.h"
 #include "fuzz/fuzz_form_system.h"
 
+using namespace qor;
+
 namespace {
 
 constexpr uint8_t kPauseMarker = 0xFF;
@@ -90,7 +92,7 @@ struct FuzzSystem final : FuzzFormSystem {
 
   bool WriteTerminal(std::string_view bytes) override {
     Vt.Feed(bytes);
-    const Screen& s = ConsoleScreen;
+    const Screen& s = Form.screen;
     Check(s.cursor_column >= 1 && s.cursor_column <= s.columns && s.cursor_row >= 1 &&
               s.cursor_row <= s.rows,
           "the cursor left the screen");
@@ -158,7 +160,7 @@ int InkOf(const VTermScreenCell& cell) {
 
 // Every cell the same character, and the same colour where something is drawn.
 void CompareScreens() {
-  const Screen& s = ConsoleScreen;
+  const Screen& s = Form.screen;
   for (int row = 1; row <= s.rows; ++row) {
     for (int column = 1; column <= s.columns; ++column) {
       const Cell& model = CellAt(column, row);
@@ -181,10 +183,10 @@ void CompareScreens() {
 }
 
 void CheckLineBuffer() {
-  Check(LineBuffer.end >= 0 && LineBuffer.end <= kMaxLineLength + 2, "the line is too long");
-  Check(LineBuffer.read_position >= 0 && LineBuffer.read_position <= LineBuffer.end,
+  Check(Form.line.buffer.end >= 0 && Form.line.buffer.end <= kMaxLineLength + 2, "the line is too long");
+  Check(Form.line.buffer.read_position >= 0 && Form.line.buffer.read_position <= Form.line.buffer.end,
         "the read position left the line");
-  Check(LineBuffer.recall_extent >= 0 && LineBuffer.recall_extent <= kLineBufferSize,
+  Check(Form.line.buffer.recall_extent >= 0 && Form.line.buffer.recall_extent <= kLineBufferSize,
         "recall reaches past the buffer");
 }
 
@@ -215,7 +217,7 @@ void AskOne(int reader) {
       break;
     case 4:
       CheckAnswer(AskMaskedAnswer({" N", "e", "w user passwo", "r", "d "}, ": ", 60), 60);
-      Check(LineBuffer.recall_extent == 0 && LineBuffer.end == 0,
+      Check(Form.line.buffer.recall_extent == 0 && Form.line.buffer.end == 0,
             "a masked answer can still be recalled");
       break;
   }
@@ -238,7 +240,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Fake.peeks_see_input = (mode & 0x20) != 0;
   Fake.columns = kSizes[mode >> 6][0];
   Fake.rows = kSizes[mode >> 6][1];
-  ResetRunState(&Fake);
+  ResetRunState(Fake);
   Vt.Open(Fake.columns, Fake.rows);
   try {
     PrepareConsole();

@@ -10,6 +10,8 @@
 
 #include "form/telnet.h"
 
+using namespace qor;
+
 namespace {
 
 struct Result {

@@ -5,6 +5,8 @@
 
 #include "form/cp437.h"
 
+using namespace qor;  // the form's text: its rows and code page 437
+
 namespace {
 
 constexpr char kCtrlZ = '\x1A';

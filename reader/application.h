@@ -9,6 +9,8 @@
 
 #include "form/appfile_rows.h"
 
+using namespace qor;  // the form's text: its rows and code page 437
+
 // More than this is no application file (the longest one is under 2 KiB; a SAUCE record with
 // its longest comment adds 16 KiB).
 inline constexpr size_t kMaxAppFileSize = 64 * 1024;

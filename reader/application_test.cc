@@ -10,6 +10,8 @@
 
 #include "tests/support/application_fixtures.h"
 
+using namespace qor;  // the form's text: its rows and code page 437
+
 namespace {
 
 TEST(AppRowsTable, EveryAnswerHasItsOwnKeyAndEveryChoiceStandsBeforeItsRow) {

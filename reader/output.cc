@@ -1,6 +1,8 @@
 // The three forms of qorread's output, all built from the rows the file holds.
 #include "reader/output.h"
 
+using namespace qor;  // the form's text: its rows and code page 437
+
 namespace {
 
 bool IsPassword(const ReadRow& read) {

@@ -8,6 +8,8 @@
 
 #include "tests/support/application_fixtures.h"
 
+using namespace qor;  // the form's text: its rows and code page 437
+
 namespace {
 
 std::string WithLine(int line, std::string_view text) {

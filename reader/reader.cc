@@ -8,6 +8,8 @@
 #include "reader/application.h"
 #include "reader/output.h"
 
+using namespace qor;  // the form's text: its rows and code page 437
+
 namespace {
 
 constexpr char kHelp[] =

@@ -14,12 +14,11 @@ cd "$(dirname "$0")/.."
 # util-linux also for setarch, which keeps the fixed fuzz run free of address randomisation.
 # inetutils-telnet and openssh-server/-client: the real callers and hosts of the door tests.
 # musl-tools, so that qorrun and qorcmd are tested as they are shipped: linked against musl.
-# lld, so that qorapp is tested as it is shipped: laid out in the order of form/link_order.txt.
 # nlohmann-json3-dev for qorread's JSON; mandoc for the manual pages' lint; dpkg-dev, file and lintian for the packages and their check.
 # dosbox, which runs a DOS QORPLY: the launcher's test runs a tiny DOS program in it, headless.
 packages=(cmake g++ make pkg-config libgtest-dev libgmock-dev libvterm-dev
   libpng-dev zlib1g-dev console-data groff-base man-db clang libclang-rt-dev
-  strace e2fsprogs util-linux mount musl-tools lld inetutils-telnet openssh-server openssh-client
+  strace e2fsprogs util-linux mount musl-tools inetutils-telnet openssh-server openssh-client
   mandoc dpkg-dev file lintian nlohmann-json3-dev dosbox)
 
 missing=()

@@ -14,6 +14,8 @@
 #include "tests/support/fake_form_system.h"
 #include "tests/support/pty_session.h"
 
+namespace qor {
+
 namespace {
 
 using Runs = std::vector<std::pair<std::string, int>>;
@@ -165,10 +167,12 @@ TEST(ClosingEndToEnd, AFortyColumnTerminalShowsWhatTheConsoleRulesGive) {
     }
   }
   EXPECT_EQ(copies, 10);  // frames 50 and 48 to 41 left copies; frame 1 stands on row 3
-  EXPECT_EQ(screen.CursorColumn(), ConsoleScreen.cursor_column);
-  EXPECT_EQ(screen.CursorRow(), ConsoleScreen.cursor_row);
+  EXPECT_EQ(screen.CursorColumn(), Form.screen.cursor_column);
+  EXPECT_EQ(screen.CursorRow(), Form.screen.cursor_row);
   EXPECT_EQ(screen.CursorColumn(), 1);
   EXPECT_EQ(screen.CursorRow(), 4);
 }
 
 }  // namespace
+
+}  // namespace qor

@@ -13,6 +13,8 @@
 #include "tests/support/fake_form_system.h"
 #include "tests/support/pty_session.h"
 
+namespace qor {
+
 namespace {
 
 // The wait, stated here on its own: the form's constant is checked against it, not taken from it.
@@ -92,3 +94,5 @@ TEST(EscapeWaitEndToEnd, ASequenceWithinTheWaitIsOneKeyAndEscAloneAfterIt) {
 }
 
 }  // namespace
+
+}  // namespace qor

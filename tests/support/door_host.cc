@@ -17,6 +17,8 @@
 #include "form/cp437.h"
 #include "tests/support/temp_dir.h"
 
+using namespace qor;  // the form's text: its rows and code page 437
+
 DoorRun::~DoorRun() {
   if (pid_ > 0 && !reaped_) KillAndReap(pid_);
 }

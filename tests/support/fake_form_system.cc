@@ -9,6 +9,8 @@
 #include "form/run_state.h"
 #include "form/screen.h"
 
+namespace qor {
+
 void FakeFormSystem::TypeEachByte(const std::string& bytes) {
   for (char c : bytes) Type(std::string(1, c));
 }
@@ -109,7 +111,7 @@ void FakeFormSystem::EndProcess(int status, std::string_view report) {
 }
 
 RunResult RunOnFake(FakeFormSystem& fake, const std::function<void()>& body) {
-  ResetRunState(&fake);
+  ResetRunState(fake);
   RunResult result;
   try {
     body();
@@ -126,7 +128,7 @@ RunResult RunFormOnFake(FakeFormSystem& fake) {
 
 std::string ScreenRowText(int row) {
   std::string text;
-  for (int column = 1; column <= ConsoleScreen.columns; ++column) {
+  for (int column = 1; column <= Form.screen.columns; ++column) {
     text += GlyphUtf8(CellAt(column, row).character);
   }
   return text;
@@ -141,3 +143,5 @@ std::string ScreenRowTrimmed(int row) {
 int InkAt(int column, int row) {
   return CellAt(column, row).ink;
 }
+
+}  // namespace qor

@@ -11,6 +11,8 @@
 
 #include "form/system.h"
 
+namespace qor {
+
 // Thrown by EndProcess, so that a test gets the run's end back.
 struct RunEnded {
   int status;
@@ -131,3 +133,5 @@ RunResult RunFormOnFake(FakeFormSystem& fake);
 std::string ScreenRowText(int row);
 std::string ScreenRowTrimmed(int row);  // trailing blanks removed
 int InkAt(int column, int row);
+
+}  // namespace qor

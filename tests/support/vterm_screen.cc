@@ -8,6 +8,8 @@
 
 #include "form/cp437.h"
 
+using namespace qor;  // the form's text: its rows and code page 437
+
 namespace {
 
 // ANSI colour order to PC colour order (red and blue, brown and cyan trade places). This table and

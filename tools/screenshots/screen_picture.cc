@@ -10,6 +10,8 @@
 #include "form/cp437.h"
 #include "tools/screenshots/vga_palette.h"
 
+using namespace qor;  // the form's text: its rows and code page 437
+
 namespace {
 
 constexpr int kFirstLineCharacter = 0xC0;

@@ -16,6 +16,8 @@
 #include "tools/screenshots/picture_script.h"
 #include "tools/screenshots/psf_font.h"
 
+using namespace qor;  // the form's text: its rows and code page 437
+
 namespace {
 
 // The VGA's text colours as its hardware makes them, PC order.

@@ -21,8 +21,12 @@ int IdleLimitSeconds(const DoorOptions& options) {
 }
 
 bool SpeaksCp437(const DoorOptions& options) {
-  if (options.charset != Charset::kDefault) return options.charset == Charset::kCp437;
+  if (options.charset != Charset::kAuto) return options.charset == Charset::kCp437;
   return options.link != LinkKind::kTerminal;
+}
+
+bool AsksTerminal(const DoorOptions& options) {
+  return options.charset == Charset::kAuto && options.link != LinkKind::kTerminal;
 }
 
 bool ParseSize(std::string_view text, int* columns, int* rows) {
@@ -59,7 +63,9 @@ DoorOptionResult ReadDoorOption(int argc, const char* const* argv, int* index,
     if (!ParseNumber(value, 0, 1 << 30, &options->socket_fd)) return DoorOptionResult::kBad;
     options->link = LinkKind::kSocket;
   } else if (name == "--charset") {
-    if (value == "cp437") {
+    if (value == "auto") {
+      options->charset = Charset::kAuto;
+    } else if (value == "cp437") {
       options->charset = Charset::kCp437;
     } else if (value == "utf8") {
       options->charset = Charset::kUtf8;

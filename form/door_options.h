@@ -1,5 +1,6 @@
 // How the form is hosted: on the local terminal, or as a door of board software (standard I/O or
-// a telnet socket, code page 437 on the wire). Read from the command line; touches nothing.
+// a telnet socket, code page 437 or UTF-8 on the wire as the caller's terminal shows). Read from
+// the command line; touches nothing.
 #pragma once
 
 #include <string>
@@ -8,13 +9,14 @@
 namespace qor {
 
 enum class LinkKind { kTerminal, kStdio, kSocket };
-enum class Charset { kDefault, kUtf8, kCp437 };
+// kAuto: a door asks the caller's terminal which it shows; the local form speaks UTF-8.
+enum class Charset { kAuto, kUtf8, kCp437 };
 
 struct DoorOptions {
   LinkKind link = LinkKind::kTerminal;
-  int socket_fd = -1;                   // --socket FD
-  Charset charset = Charset::kDefault;  // --charset
-  int columns = 0;                      // --size COLUMNSxROWS; 0 when not given
+  int socket_fd = -1;                // --socket FD
+  Charset charset = Charset::kAuto;  // --charset
+  int columns = 0;                   // --size COLUMNSxROWS; 0 when not given
   int rows = 0;
   std::string directory;  // --dir: where the application file goes; "" for the current one
   int idle_seconds = -1;  // --idle: the longest wait for a key; -1: 300 for a door, none locally
@@ -31,8 +33,11 @@ bool ParseNumber(std::string_view text, int low, int high, int* value);
 inline constexpr int kDoorIdleSeconds = 300;
 int IdleLimitSeconds(const DoorOptions& options);
 
-// Whether the wire is code page 437: as asked, else for a door (board software expects it).
+// Whether the wire is code page 437 before the caller's terminal is asked, or when it is not: as
+// given, else for a door (board terminals show it, and one that answers nothing is taken for one).
 bool SpeaksCp437(const DoorOptions& options);
+// Whether a door asks the caller's terminal what it shows and how large it is (--charset auto).
+bool AsksTerminal(const DoorOptions& options);
 
 // What ReadDoorOption made of an argument.
 enum class DoorOptionResult {

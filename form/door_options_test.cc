@@ -89,6 +89,32 @@ TEST(DoorOptions, CommandLines) {
   }
 }
 
+TEST(DoorOptions, ADoorAsksTheCallersTerminalUnlessTheCharsetIsGiven) {
+  struct Case {
+    std::vector<std::string> words;
+    bool asks;
+    bool cp437;  // without an answer
+  };
+  const std::vector<Case> cases = {
+      {{}, false, false},
+      {{"--charset", "auto"}, false, false},
+      {{"--stdio"}, true, true},
+      {{"--socket", "3", "--charset=auto"}, true, true},
+      {{"--stdio", "--charset", "cp437"}, false, true},
+      {{"--charset", "utf8", "--socket", "3"}, false, false},
+      {{"--charset", "cp437", "--charset", "auto", "--stdio"}, true, true},
+  };
+  for (const Case& c : cases) {
+    std::string line;
+    for (const std::string& w : c.words) line += " " + w;
+    SCOPED_TRACE("qorapp" + line);
+    Parsed parsed = ReadAll(c.words);
+    ASSERT_TRUE(parsed.good);
+    EXPECT_EQ(AsksTerminal(parsed.options), c.asks);
+    EXPECT_EQ(SpeaksCp437(parsed.options), c.cp437);
+  }
+}
+
 TEST(DoorOptions, OtherOptionsAreLeftToTheCaller) {
   const char* argv[] = {"qorapp", "--help", "--socket", "3"};
   int index = 1;

@@ -94,6 +94,10 @@ INSTANTIATE_TEST_SUITE_P(
                 {"a\x0c"
                  "b"},
                 {'a', 'b'}},
+        // A terminal's late answer to a position request is taken out whole, however it comes.
+        KeyCase{"PositionReportsAmongKeys", {"a\x1b[1;4Rb\x1b[255;255R\r"}, {'a', 'b', 13}},
+        KeyCase{"PositionReportOneBytePerRead", EachByte("x\x1b[40;100Ry"), {'x', 'y'}},
+        KeyCase{"PositionReportCutOverReads", {"a\x1b", "[4", "0;1", "00", "Rb"}, {'a', 'b'}},
         KeyCase{"CutSequenceSwallowsNothingAfterAPause", {"\x1b[1;", kPause, "A"}, {'A'}},
         KeyCase{"CutSs3", {"\x1bO", kPause, "P"}, {'P'}},
         KeyCase{"SequenceEndedByAControl", {"\x1b[1\r"}, {13}},

@@ -57,13 +57,14 @@ int CallerTimeWaitMs() {
   int64_t now = NowAfterInput();
   int64_t next = INT64_MAX;
   if (Form.caller_time.idle_limit > 0) {
-    next =
-        std::min(next, Form.caller_time.idle_warned ? IdleEnd()
-                                              : IdleEnd() - WarningBefore(Form.caller_time.idle_limit));
+    next = std::min(next, Form.caller_time.idle_warned
+                              ? IdleEnd()
+                              : IdleEnd() - WarningBefore(Form.caller_time.idle_limit));
   }
   if (Form.caller_time.ends_at > 0) {
-    next = std::min(next, Form.caller_time.time_warned ? Form.caller_time.ends_at
-                                                 : Form.caller_time.ends_at - kCallerWarningNanoseconds);
+    next = std::min(next, Form.caller_time.time_warned
+                              ? Form.caller_time.ends_at
+                              : Form.caller_time.ends_at - kCallerWarningNanoseconds);
   }
   int64_t left = next - now;
   if (left <= 0) return 0;

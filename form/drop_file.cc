@@ -136,7 +136,9 @@ class Reader {
                              std::to_string(low) + " to " + std::to_string(high));
   }
 
-  bool Fault(int line, std::string problem) { return qor::Fault(reading_, line, std::move(problem)); }
+  bool Fault(int line, std::string problem) {
+    return qor::Fault(reading_, line, std::move(problem));
+  }
 
  private:
   const std::vector<std::string_view>& lines_;

@@ -37,7 +37,8 @@ void EraseLast() {
 }
 
 bool CanRecall() {
-  return Form.line.length < Form.line.extent && Form.line.length < kMaxLineLength && Form.line.buffer.bytes[Form.line.length] >= 32;
+  return Form.line.length < Form.line.extent && Form.line.length < kMaxLineLength &&
+         Form.line.buffer.bytes[Form.line.length] >= 32;
 }
 
 void Recall() {

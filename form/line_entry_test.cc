@@ -233,7 +233,8 @@ void ExpectSoundLineBuffer() {
   ASSERT_LE(Form.line.buffer.end, kLineBufferSize);
   EXPECT_EQ(Form.line.buffer.bytes[Form.line.buffer.end - 2], '\r');
   EXPECT_EQ(Form.line.buffer.bytes[Form.line.buffer.end - 1], '\n');
-  for (int i = 0; i < Form.line.buffer.end - 2; ++i) EXPECT_GE(Form.line.buffer.bytes[i], 32) << "at " << i;
+  for (int i = 0; i < Form.line.buffer.end - 2; ++i)
+    EXPECT_GE(Form.line.buffer.bytes[i], 32) << "at " << i;
   EXPECT_EQ(Form.line.buffer.read_position, Form.line.buffer.end);
 }
 

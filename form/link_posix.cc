@@ -6,16 +6,18 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <termios.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <string>
 
+#include "form/clock_posix.h"
 #include "form/signals_posix.h"
 #include "form/telnet.h"
 
@@ -25,45 +27,71 @@ namespace {
 
 // How long an opening telnet link waits for the caller's window size. A telnet client answers
 // DO NAWS at once; a caller that sends nothing keeps 80x25 after this.
-constexpr int kWindowSizeWaitMs = 500;
+constexpr int64_t kWindowSizeWaitNs = 500'000'000;
 constexpr int kMaxSide = 255;
 // A Ctrl-Break discards at most this much input that is still arriving.
 constexpr size_t kMaxDiscard = 1 << 20;
+// A link that takes no output for this long is given up on at the end of the run.
+constexpr int kEndWaitMs = 1000;
+
+// How the output is written: a socket with flags that neither block nor raise SIGPIPE; the form's
+// own terminal, opened non-blocking; a descriptor shared with the parent, made non-blocking for
+// one write at a time so that the parent never finds it changed.
+enum class OutputKind { kSocket, kOwn, kShared };
 
 DoorOptions Options;
-// Set by OpenLink. Not given -1 here: a descriptor that starts at -1 would sit in initialised
-// data, a page of its own that every key would touch, where these stay with the rest of the
-// key's state.
-int InputFd;
-int OutputFd;
-int TerminalFd;
-bool InputBlocks = false;  // a read of InputFd waits for input (its own, blocking descriptor)
+// The link's descriptors, read by the signal handlers too once LinkOpen is set.
+int InputFd = -1;
+int OutputFd = -1;
+int TerminalFd = -1;
+OutputKind Output = OutputKind::kShared;
+volatile sig_atomic_t LinkOpen = 0;
 bool Telnet = false;
 TelnetState TelnetLink;
 std::string Pending;  // data that came while the link was opened
+std::string Wire;     // output with telnet's doubling, when it needs any
 
-int64_t NowMs() {
-  struct timespec now;
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
+// One write that never blocks.
+ssize_t WriteSome(std::string_view bytes) {
+  switch (Output) {
+    case OutputKind::kSocket:
+      return send(OutputFd, bytes.data(), bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+    case OutputKind::kOwn:
+      return write(OutputFd, bytes.data(), bytes.size());
+    case OutputKind::kShared:
+      break;
+  }
+  int flags = fcntl(OutputFd, F_GETFL);
+  bool toggle = flags >= 0 && (flags & O_NONBLOCK) == 0;
+  if (toggle) fcntl(OutputFd, F_SETFL, flags | O_NONBLOCK);
+  ssize_t written = write(OutputFd, bytes.data(), bytes.size());
+  int error = errno;
+  if (toggle) fcntl(OutputFd, F_SETFL, flags);
+  errno = error;
+  return written;
 }
 
-// Writes everything, as the negotiation is small: false when the connection is gone.
-bool WriteAll(int fd, std::string_view bytes) {
+bool WriteWire(std::string_view bytes, int64_t deadline) {
   while (!bytes.empty()) {
-    ssize_t written = write(fd, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
+    if (EndRequested()) return false;
+    ssize_t written = WriteSome(bytes);
+    if (written >= 0) {
+      bytes.remove_prefix(size_t(written));
+      continue;
     }
-    bytes.remove_prefix(size_t(written));
+    if (errno == EAGAIN || errno == EWOULDBLOCK) {
+      int ready = WaitFor(OutputFd, POLLOUT, deadline);
+      if (ready == 0 || (ready < 0 && errno != EINTR)) return false;
+      continue;
+    }
+    if (errno != EINTR) return false;
   }
   return true;
 }
 
 void SendTelnetReplies() {
   if (TelnetLink.replies.empty()) return;
-  WriteAll(OutputFd, TelnetLink.replies);  // a failure shows at the dialogue's next write
+  WriteWire(TelnetLink.replies, kNoDeadline);  // a failure shows at the dialogue's next write
   TelnetLink.replies.clear();
 }
 
@@ -79,17 +107,13 @@ int CheckConnectedSocket(int fd) {
 
 // Reads the caller's first answers until the window size is known, refused, or the wait is over.
 void AwaitWindowSize() {
-  int64_t deadline = NowMs() + kWindowSizeWaitMs;
+  int64_t deadline = MonotonicNanoseconds() + kWindowSizeWaitNs;
   while (TelnetLink.window_columns == 0 && !TelnetLink.window_size_refused) {
-    int left = int(deadline - NowMs());
-    if (left <= 0) return;
-    struct pollfd wait_for = {InputFd, POLLIN, 0};
-    int ready = poll(&wait_for, 1, left);
-    if (ready < 0 && errno == EINTR) return;  // a signal: the run sees it at its first wait
-    if (ready <= 0) return;
+    // A signal or the end of the input shows at the dialogue's first wait or read.
+    if (WaitFor(InputFd, POLLIN, deadline) <= 0) return;
     uint8_t bytes[512];
     ssize_t count = read(InputFd, bytes, sizeof bytes);
-    if (count <= 0) return;  // the end shows at the first read of the dialogue
+    if (count <= 0) return;
     size_t kept = TelnetFilterInput(TelnetLink, bytes, size_t(count));
     Pending.append(reinterpret_cast<char*>(bytes), kept);
     SendTelnetReplies();
@@ -100,15 +124,22 @@ int OpenSocket(int fd) {
   int error = CheckConnectedSocket(fd);
   if (error != 0) return error;
   InputFd = OutputFd = fd;
+  Output = OutputKind::kSocket;
   fcntl(fd, F_SETFD, FD_CLOEXEC);
   int on = 1;
   // Each screen update goes out in one write: send it at once rather than wait for more.
   setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
   Telnet = true;
   TelnetLink = TelnetState{};
-  if (!WriteAll(fd, TelnetOpening())) return errno;
+  LinkOpen = 1;
+  if (!WriteWire(TelnetOpening(), kNoDeadline)) return errno;
   if (Options.columns == 0) AwaitWindowSize();
   return 0;
+}
+
+bool IsSocket(int fd) {
+  struct stat status;
+  return fstat(fd, &status) == 0 && S_ISSOCK(status.st_mode);
 }
 
 }  // namespace
@@ -116,25 +147,29 @@ int OpenSocket(int fd) {
 int OpenLink(const DoorOptions& options) {
   Options = options;
   InputFd = OutputFd = TerminalFd = -1;
-  InputBlocks = false;
+  LinkOpen = 0;
   Telnet = false;
   Pending.clear();
   switch (options.link) {
     case LinkKind::kTerminal: {
-      // Non-blocking, as the descriptor is the form's own: every wait is the system's one
-      // ppoll, where the signals that end the run are let in.
+      // Non-blocking, as the descriptor is the form's own: every wait is the one ppoll, where
+      // the signals that end the run are let in.
       int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
       if (fd < 0) return errno;
       InputFd = OutputFd = TerminalFd = fd;
+      Output = OutputKind::kOwn;
+      LinkOpen = 1;
       return 0;
     }
     case LinkKind::kStdio:
       InputFd = STDIN_FILENO;
       OutputFd = STDOUT_FILENO;
       TerminalFd = isatty(STDIN_FILENO) ? STDIN_FILENO : -1;
+      // Standard output may be a socket that board software handed over.
+      Output = IsSocket(OutputFd) ? OutputKind::kSocket : OutputKind::kShared;
+      LinkOpen = 1;
       return 0;
     case LinkKind::kSocket:
-      TerminalFd = -1;
       return OpenSocket(options.socket_fd);
   }
   return EINVAL;
@@ -142,37 +177,6 @@ int OpenLink(const DoorOptions& options) {
 
 int LinkInputFd() {
   return InputFd;
-}
-
-int OpenOwnLinkInput(int* source) {
-  // The form's terminal is open non-blocking for its writes; its input gets a description of its
-  // own that blocks.
-  *source = TerminalFd >= 0 && Options.link == LinkKind::kTerminal
-                ? open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC)
-                : InputFd;
-  if (*source < 0) return -1;
-  int own = fcntl(*source, F_DUPFD_CLOEXEC, 0);
-  if (own < 0 && *source != InputFd) close(*source);
-  return own;
-}
-
-void DropOwnLinkInput(int own, int source) {
-  close(own);
-  if (source != InputFd) close(source);  // a description opened for the purpose
-}
-
-void UseOwnLinkInput(int own) {
-  InputFd = own;
-  int flags = fcntl(own, F_GETFL);
-  InputBlocks = flags >= 0 && (flags & O_NONBLOCK) == 0;
-}
-
-bool LinkInputBlocks() {
-  return InputBlocks;
-}
-
-int LinkOutputFd() {
-  return OutputFd;
 }
 
 int LinkTerminalFd() {
@@ -212,37 +216,53 @@ bool LinkHasPendingInput() {
   return !Pending.empty();
 }
 
-namespace {
-
-// Input that came while the link was opened, taken once: away from the key path.
-[[gnu::noinline]] ssize_t TakePending(uint8_t* bytes, size_t capacity) {
-  size_t count = std::min(capacity, Pending.size());
-  std::copy_n(Pending.begin(), count, bytes);
-  Pending.erase(0, count);
-  return ssize_t(count);
-}
-
-}  // namespace
-
-ssize_t ReadLink(uint8_t* bytes, size_t capacity, bool watch_deadline) {
-  if (!Pending.empty()) return TakePending(bytes, capacity);
-  ssize_t count = ReadAsTheWait(InputFd, bytes, capacity, watch_deadline);
+ssize_t ReadLink(uint8_t* bytes, size_t capacity) {
+  if (!Pending.empty()) {
+    size_t count = std::min(capacity, Pending.size());
+    std::copy_n(Pending.begin(), count, bytes);
+    Pending.erase(0, count);
+    return ssize_t(count);
+  }
+  ssize_t count = read(InputFd, bytes, capacity);
   if (count <= 0 || !Telnet) return count;
   size_t kept = TelnetFilterInput(TelnetLink, bytes, size_t(count));
   SendTelnetReplies();
   return kept > 0 ? ssize_t(kept) : kLinkOnlyCommands;
 }
 
-std::string_view LinkWireBytes(std::string_view bytes, std::string* scratch) {
-  if (!Telnet) return bytes;
-  // A plain loop, not the library's search: an echoed key is a byte or a few, and the search
-  // would be one more page of code for every key.
-  bool has_iac = false;
-  for (char byte : bytes) has_iac |= uint8_t(byte) == kTelnetIac;
-  if (!has_iac) return bytes;
-  scratch->clear();
-  TelnetEncodeOutput(bytes, scratch);
-  return *scratch;
+bool WriteLink(std::string_view bytes, int64_t deadline) {
+  if (Telnet && bytes.find(char(kTelnetIac)) != std::string_view::npos) {
+    Wire.clear();
+    TelnetEncodeOutput(bytes, &Wire);
+    bytes = Wire;
+  }
+  return WriteWire(bytes, deadline);
+}
+
+void WriteWithinWait(int fd, std::string_view bytes) {
+  // A descriptor shared with the parent is made non-blocking for the moment.
+  int flags = fcntl(fd, F_GETFL);
+  bool toggle = flags >= 0 && (flags & O_NONBLOCK) == 0;
+  if (toggle) fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+  while (!bytes.empty()) {
+    ssize_t written = write(fd, bytes.data(), bytes.size());
+    if (written > 0) {
+      bytes.remove_prefix(size_t(written));
+      continue;
+    }
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0 && errno == EAGAIN) {
+      struct pollfd wait_for = {fd, POLLOUT, 0};
+      int ready = poll(&wait_for, 1, kEndWaitMs);
+      if (ready > 0 || (ready < 0 && errno == EINTR)) continue;
+    }
+    break;
+  }
+  if (toggle) fcntl(fd, F_SETFL, flags);
+}
+
+void WriteLinkWithinWait(std::string_view bytes) {
+  if (LinkOpen) WriteWithinWait(OutputFd, bytes);
 }
 
 void DiscardLinkInput() {

@@ -1,12 +1,13 @@
 // The connection the dialogue runs over on POSIX: the controlling terminal, standard input and
-// output (a terminal, pipes or a socket), or an inherited telnet socket. The POSIX system waits,
-// reads and writes through it; only here do the three differ.
+// output (a terminal, pipes or a socket), or an inherited telnet socket. The link owns its
+// descriptors; the POSIX system waits, reads and writes through it, and only here do the three
+// differ.
 #pragma once
 
 #include <sys/types.h>
 
+#include <cstddef>
 #include <cstdint>
-#include <string>
 #include <string_view>
 
 #include "form/door_options.h"
@@ -17,18 +18,8 @@ namespace qor {
 // controlling terminal, EBADF for a descriptor that is not open, ENOTSOCK, ENOTCONN).
 int OpenLink(const DoorOptions& options);
 
-// The descriptor that is waited on and read, and the one written (also from signal handlers).
+// The descriptor that is waited on and read.
 int LinkInputFd();
-// A descriptor of the input's own, a duplicate that nothing else uses (for the form's terminal, of
-// a description that blocks), and in *source what it duplicates; -1 when none can be made. From
-// UseOwnLinkInput on, the input is read through it.
-int OpenOwnLinkInput(int* source);
-void UseOwnLinkInput(int own);
-// Closes what OpenOwnLinkInput opened, when it is not to be used.
-void DropOwnLinkInput(int own, int source);
-// Whether a read of the input waits until input comes (the descriptor is not non-blocking).
-bool LinkInputBlocks();
-int LinkOutputFd();
 // The terminal whose settings the form sets and restores, or -1 when the link is none.
 int LinkTerminalFd();
 
@@ -41,14 +32,21 @@ bool LinkIsLocalTerminal();
 
 // Input that arrived while the link was opened and has not been read yet: read it without a wait.
 bool LinkHasPendingInput();
-// Reads as ReadAsTheWait does (a byte count, 0 at the end of input, -1 with errno, EINTR when a
-// signal came), telnet commands taken out and answered; kLinkOnlyCommands when nothing but
-// commands came.
+// Reads what is there once the wait found input: a byte count, 0 at the end of input, -1 with
+// errno; telnet commands taken out and answered; kLinkOnlyCommands when nothing but commands came.
 inline constexpr ssize_t kLinkOnlyCommands = -2;
-ssize_t ReadLink(uint8_t* bytes, size_t capacity, bool watch_deadline);
+ssize_t ReadLink(uint8_t* bytes, size_t capacity);
 
-// The bytes as they go on the wire (0xFF doubled on telnet); *scratch may hold them.
-std::string_view LinkWireBytes(std::string_view bytes, std::string* scratch);
+// Hands all bytes to the link (0xFF doubled on telnet), in the one wait while it takes none, but
+// not past a signal that asks the run to end nor past the deadline on the monotonic clock
+// (kNoDeadline: none): false then, or when the link is gone.
+bool WriteLink(std::string_view bytes, int64_t deadline);
+
+// Writes to fd without waiting longer than a second at a time for it: what is left of the run's
+// output at its end, when a stalled terminal must not keep the run from ending. Async-signal-safe.
+void WriteWithinWait(int fd, std::string_view bytes);
+// The same on the link, for giving the terminal back; nothing before the link is open.
+void WriteLinkWithinWait(std::string_view bytes);
 
 // Throws away input that has arrived and not been read.
 void DiscardLinkInput();

@@ -152,8 +152,7 @@ void SendGlyph(uint8_t code) {
 }
 
 void SendCursorPosition() {
-  AppendCursorPosition(&Form.screen.output, Form.screen.cursor_column,
-                       Form.screen.cursor_row);
+  AppendCursorPosition(&Form.screen.output, Form.screen.cursor_column, Form.screen.cursor_row);
 }
 
 // Scrolls the model up one row; the new bottom row is blank in the current colour.

@@ -1,51 +1,25 @@
-// The form's signals on POSIX: the signals that end or stop the run, which no wait may miss (held
-// back and watched for in the one place that waits, then, from the first key on, handled
-// everywhere with a handler that wakes the wait); the handlers that give the terminal back before
-// a signal ends the process; and the timer that carries the deadline of a wait for input.
+// The form's signals on POSIX. The signals that end, stop, continue or resize the run have
+// handlers that set a flag, and are held back everywhere but in the one wait, which lets them in
+// as it starts (ppoll's mask): none can land between a look at the flags and the wait and be
+// missed. Every other signal whose default action ends the process (a fault's, or one from
+// outside) gives the terminal back first, wherever it lands.
 #pragma once
-
-#include <poll.h>
-#include <sys/types.h>
 
 #include <cstdint>
 
 namespace qor {
 
-// Holds the ending and stopping signals back and installs the handlers of faults; those of the
-// other signals wait for the second stage where the system can watch for them on a descriptor.
-// give_back_terminal is called from the handlers (so it must be async-signal-safe) before a
-// signal ends or stops the process.
+// Installs the handlers and holds the run's signals back. give_back_terminal is called from the
+// handlers (so it must be async-signal-safe) before a signal ends or stops the process.
 void InstallSignalHandlers(void (*give_back_terminal)());
 
-// The second stage: every signal that ends or stops the run gets a handler and is let in
-// everywhere. wake_fd is the input's own descriptor (a duplicate, which nothing else uses): a
-// handler that comes just before a wait on it points it at /dev/null, and the wait points it back
-// at wake_source. False when that cannot be set up; the first stage then goes on.
-bool LetHandlersWakeTheWait(int wake_fd, int wake_source);
-// Whether the second stage has begun: a read of the input's own descriptor may then be the wait.
-bool HandlersWakeTheWait();
-// read(2) on fd that a signal cannot slip past: -1 with EINTR when one has come (also the
-// deadline's, with watch_deadline) or comes before the read returns anything.
-ssize_t ReadAsTheWait(int fd, void* bytes, size_t capacity, bool watch_deadline);
-
-// Creates the deadline timer at its first use (most runs never wait with a deadline); false when
-// the system has none to give, and WaitForInput must not be used.
-bool CreateDeadlineTimer();
-
-// Waits until the descriptor is ready (POLLIN or POLLOUT) or a signal comes: the one place where
-// the held signals are let in. timeout_ms -1 waits without a limit; ppoll's result, -1 with EINTR
-// when a signal came.
-int WaitFor(int fd, short events, int timeout_ms);
-// Waits for input until the deadline (on the monotonic clock), kept on the deadline timer: 0 once
-// the deadline has passed, -1 with EINTR when a signal came first.
-int WaitForInput(int fd, int64_t deadline);
-// The deadline timer set to fire by the deadline, for a wait of one's own (ReadAsTheWait); false
-// when it cannot be. After that wait was interrupted: whether it was by the deadline, now passed.
-bool ArmDeadline(int64_t deadline);
-bool DeadlinePassed(int64_t deadline);
-// A pause of the given length with the held signals let in, which input on the descriptor (when
-// it is not -1) ends early; ppoll's result (0 when it ran out).
-int PauseWithSignalsIn(int fd, int64_t nanoseconds);
+// Waits until fd is ready for events (POLLIN or POLLOUT; no descriptor when fd is -1), the
+// deadline on the monotonic clock has come (kNoDeadline: none; one that has passed only looks),
+// or a signal of the run comes: ppoll's result, 0 at the deadline, -1 with EINTR for the signal. A
+// wait for input does not start while a continue or a resize is still to be taken; no wait starts
+// once the run is asked to end.
+inline constexpr int64_t kNoDeadline = -1;
+int WaitFor(int fd, short events, int64_t deadline);
 
 // Whether a signal asked the run to end (SIGINT, SIGTERM, SIGHUP, SIGQUIT).
 bool EndRequested();
@@ -58,7 +32,5 @@ bool TakeContinued();
 bool TakeResized();
 // Whether either has come, leaving it for the next look.
 bool ContinuedOrResized();
-
-int64_t MonotonicNanoseconds();
 
 }  // namespace qor

@@ -1,6 +1,7 @@
 // The one seam between the form and the operating system: terminal bytes in and out, the clock,
 // the application file and the end of the run. form/system_posix.cc is the real thing; tests put
-// a fake in its place. The system in use, Form.system, is part of the run's state (form/run_state.h).
+// a fake in its place. The system in use, Form.system, is part of the run's state
+// (form/run_state.h).
 #pragma once
 
 #include <cstdint>

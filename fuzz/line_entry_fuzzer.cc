@@ -183,9 +183,11 @@ void CompareScreens() {
 }
 
 void CheckLineBuffer() {
-  Check(Form.line.buffer.end >= 0 && Form.line.buffer.end <= kMaxLineLength + 2, "the line is too long");
-  Check(Form.line.buffer.read_position >= 0 && Form.line.buffer.read_position <= Form.line.buffer.end,
-        "the read position left the line");
+  Check(Form.line.buffer.end >= 0 && Form.line.buffer.end <= kMaxLineLength + 2,
+        "the line is too long");
+  Check(
+      Form.line.buffer.read_position >= 0 && Form.line.buffer.read_position <= Form.line.buffer.end,
+      "the read position left the line");
   Check(Form.line.buffer.recall_extent >= 0 && Form.line.buffer.recall_extent <= kLineBufferSize,
         "recall reaches past the buffer");
 }

@@ -421,7 +421,7 @@ TEST(DoorSocket, TheScreenSizeComesFromSizeOrTheCallersWindowSize) {
 
 // Through the socket as on a terminal: once the first key is in, a key is one read, and its echo
 // one send, though the door waits with its idle limit.
-TEST(DoorSocket, EveryKeyAfterTheFirstIsOneReadAndOneSend) {
+TEST(DoorSocket, EveryKeyAfterTheFirstIsAWaitAReadAndASend) {
   if (!StraceCanTrace()) GTEST_SKIP() << "strace cannot trace here";
   SocketCall call;
   ASSERT_TRUE(call.Start());
@@ -438,13 +438,7 @@ TEST(DoorSocket, EveryKeyAfterTheFirstIsOneReadAndOneSend) {
   };
   ASSERT_TRUE(trace.TypeUntilFollowed("klmnopqrst", type_key)) << call.caller.screen.Dump();
   for (char key : std::string("bcdefghij")) ASSERT_TRUE(type_key(key)) << call.caller.screen.Dump();
-  std::vector<std::string> calls = trace.Stop();
-  std::vector<std::string> keys = CallsOfKeys(calls, 'b', 'j');
-  ASSERT_EQ(keys.size(), 16u) << "the calls of keys b to i:\n"
-                              << Listed(keys.empty() ? calls : keys);
-  for (size_t i = 0; i < keys.size(); ++i) {
-    EXPECT_EQ(keys[i].rfind(i % 2 == 0 ? "read(" : "sendto(", 0), 0u) << keys[i];
-  }
+  EXPECT_EQ(KeysNotWaitReadAndEcho(trace.Stop(), "sendto("), "");
 }
 
 }  // namespace

@@ -51,18 +51,17 @@ bool Begins(const std::string& line, const std::string& call) {
 struct StartCase {
   const char* name;
   std::vector<std::string> arguments;
-  bool waits_with_a_deadline;  // an idle limit: the first wait for a key has a deadline
 };
 
 // Everything drawn before the first wait is one write, the enter sequence (autowrap off) first;
-// the timer that carries deadlines is made only by a run whose waits have one; and the standard
-// descriptors are looked at in one call.
+// no timer is made, with an idle limit or without (a wait's deadline is its own timeout); and the
+// standard descriptors are looked at in one call.
 TEST(FirstScreen, IsOneWriteAfterFewCalls) {
   if (!StraceCanTrace()) GTEST_SKIP() << "strace cannot trace here";
   const StartCase cases[] = {
-      {"the local form", {}, false},
-      {"a door without an idle limit", {"--stdio", "--idle", "0"}, false},
-      {"a door with its idle limit", {"--stdio"}, true},
+      {"the local form", {}},
+      {"a door without an idle limit", {"--stdio", "--idle", "0"}},
+      {"a door with its idle limit", {"--stdio"}},
   };
   for (const StartCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -94,11 +93,11 @@ TEST(FirstScreen, IsOneWriteAfterFewCalls) {
     }
     ASSERT_EQ(writes.size(), 1u) << "writes before the first wait:\n"
                                  << (writes.empty() ? "" : writes[0] + "\n...");
-    EXPECT_NE(writes[0].find("\"\\33[?7l\""), std::string::npos) << writes[0];
+    EXPECT_NE(writes[0].find(", \"\\33[?7l"), std::string::npos) << writes[0];
     EXPECT_LT(writes[0].find("\\33[?7l"), writes[0].find("\\33[2J")) << writes[0];
     EXPECT_NE(writes[0].find(kApplyPrompt), std::string::npos) << writes[0];
     EXPECT_EQ(descriptor_looks, 1) << "looks at the standard descriptors";
-    EXPECT_EQ(timers, c.waits_with_a_deadline ? 1 : 0) << "timers made";
+    EXPECT_EQ(timers, 0) << "timers made: a wait's deadline is its own timeout";
   }
 }
 

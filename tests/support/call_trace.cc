@@ -95,3 +95,13 @@ std::string Listed(const std::vector<std::string>& calls) {
   for (const std::string& line : calls) all += line + "\n";
   return all;
 }
+
+std::string KeysNotWaitReadAndEcho(const std::vector<std::string>& calls, const std::string& echo) {
+  std::vector<std::string> keys = CallsOfKeys(calls, 'b', 'j');
+  const std::string expected[] = {"read(", echo, "ppoll("};
+  bool each = keys.size() == 8 * 3;
+  for (size_t i = 0; each && i < keys.size(); ++i) each = keys[i].rfind(expected[i % 3], 0) == 0;
+  if (each) return "";
+  return "the calls of keys b to i, not each a read, " + echo + " and ppoll(:\n" +
+         Listed(keys.empty() ? calls : keys);
+}

@@ -34,5 +34,10 @@ class CallTrace {
 std::vector<std::string> CallsOfKeys(const std::vector<std::string>& calls, char first_key,
                                      char last_key);
 
+// Empty when the calls of keys b to i (those from the read of b to the read of j) are each the
+// key's read, its echo (a call that begins with echo, such as "write(") and the wait for the next
+// key; else what is wrong, with the calls.
+std::string KeysNotWaitReadAndEcho(const std::vector<std::string>& calls, const std::string& echo);
+
 // The calls one a line, for a failure message.
 std::string Listed(const std::vector<std::string>& calls);

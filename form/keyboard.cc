@@ -29,29 +29,16 @@ constexpr int kReadCapacity = 256;
 // dropped, so that no caller can make the form hold more of their input than this.
 constexpr size_t kHeldInputLimit = 64 * 1024;
 
-// Several bytes of one read (a paste, an escape sequence, a UTF-8 character): away from the key
-// path, which a typed key, one byte, takes.
-[[gnu::noinline]] void QueueBytes(const uint8_t* bytes, int count) {
+// Appends the bytes of a read to the queue, noting where the read begins unless it goes on with
+// the one before.
+void QueueRead(const uint8_t* bytes, int count, bool starts_read) {
+  if (starts_read) Form.keys.read_starts.push_back(Form.keys.queue.size());
   Form.keys.queue.insert(Form.keys.queue.end(), bytes, bytes + count);
 }
 
-// Appends the bytes of a read to the queue, noting where the read begins unless it goes on with
-// the one before. Out of line: the vectors' code to grow would otherwise sit in the middle of the
-// read's loop and spread an echoed key over more pages of code.
-[[gnu::noinline]] void QueueRead(const uint8_t* bytes, int count, bool starts_read) {
-  if (starts_read) Form.keys.read_starts.push_back(Form.keys.queue.size());
-  // A typed key is one byte: kept without a call to copy it.
-  if (count == 1) {
-    Form.keys.queue.push_back(bytes[0]);
-  } else {
-    QueueBytes(bytes, count);
-  }
-}
-
 // After a read that brought no byte: true when the wait goes on (after a redraw, or after the bell
-// of the caller's time), false when its time ran out. Ends the run when the input ended. Out of
-// the key path: a typed key brings a byte.
-[[gnu::noinline]] bool WaitGoesOn(int count, int timeout_ms) {
+// of the caller's time), false when its time ran out. Ends the run when the input ended.
+bool WaitGoesOn(int count, int timeout_ms) {
   if (count == kInputEnded) EndOnInterruption();
   if (count == kInputResumed) {
     RedrawConsole();
@@ -65,7 +52,7 @@ constexpr size_t kHeldInputLimit = 64 * 1024;
 
 // Keys typed before raw mode was set came through the cooked settings, which made each Enter (CR)
 // an LF.
-[[gnu::noinline]] void TakeTypedAhead(uint8_t* bytes, int count) {
+void TakeTypedAhead(uint8_t* bytes, int count) {
   for (int i = 0; i < count && Form.keys.typed_ahead_left > 0; ++i, --Form.keys.typed_ahead_left) {
     if (bytes[i] == '\n') bytes[i] = '\r';
   }
@@ -81,11 +68,9 @@ bool FillInputQueue(int timeout_ms) {
     // A wait for a key lasts until the caller's next bell or the end of the caller's time.
     int wait_ms = timeout_ms < 0 ? CallerTimeWaitMs() : timeout_ms;
     count = Form.system->ReadTerminal(bytes, sizeof bytes, wait_ms);
-    if (count <= 0 && !WaitGoesOn(count, timeout_ms)) [[unlikely]]
-      return false;
+    if (count <= 0 && !WaitGoesOn(count, timeout_ms)) return false;
   } while (count <= 0);
-  if (Form.system->InterruptedFromOutside()) [[unlikely]]
-    EndOnInterruption();
+  if (Form.system->InterruptedFromOutside()) EndOnInterruption();
   OnCallerInput();
   // A read that filled the buffer left bytes waiting, which this read goes on with: an Alt chord
   // cut by the end of the buffer is still one chord. (Bytes in the queue with no read start are
@@ -97,13 +82,10 @@ bool FillInputQueue(int timeout_ms) {
     Form.keys.read_starts.clear();
     Form.keys.head = 0;
   }
-  if (Form.keys.typed_ahead_left > 0) [[unlikely]]
-    TakeTypedAhead(bytes, count);
-  if (Form.keys.queue.size() < kHeldInputLimit) [[likely]]
-    QueueRead(bytes, count, !goes_on);
+  if (Form.keys.typed_ahead_left > 0) TakeTypedAhead(bytes, count);
+  if (Form.keys.queue.size() < kHeldInputLimit) QueueRead(bytes, count, !goes_on);
   for (int i = 0; i < count; ++i) {
-    if (bytes[i] == kCtrlBreakByte) [[unlikely]]
-      EndOnBreak();
+    if (bytes[i] == kCtrlBreakByte) EndOnBreak();
   }
   return true;
 }
@@ -169,7 +151,7 @@ bool IsIntroducer(int byte) {
 // After an Esc: an escape sequence when `[` or `O` follows within the timeout, however the link
 // splits it; an Alt chord when another byte came in the same read; otherwise the Esc key, which
 // acts when the timeout passes or a later key arrives (that key is then decoded on its own).
-[[gnu::noinline]] int ReadEscape() {
+int ReadEscape() {
   int next = NextByte(kEscapeTimeoutMs);
   if (next == kTimedOut) return 27;
   if (IsIntroducer(next)) {
@@ -194,7 +176,7 @@ bool IsIntroducer(int byte) {
 
 // A UTF-8 sequence after its lead byte; the character's code page 437 byte, or kNoKey when it is
 // malformed or has no glyph there. Control glyphs (below 32) give no character.
-[[gnu::noinline]] int ReadUtf8(int lead) {
+int ReadUtf8(int lead) {
   int length;
   char32_t code_point;
   if (lead >= 0xC2 && lead <= 0xDF) {

@@ -97,9 +97,8 @@ void ResetLineBuffer() {
 // Characters to type in for the user on the next line entered, as if they were keys.
 std::string_view TypedIn;
 
-// Reads keys until Enter, echoing in the current colour (asterisks when masked). Not inlined: its
-// loop runs for every key and stays with the rest of the key path, not in each of its callers.
-[[gnu::noinline]] void EnterLine(bool masked) {
+// Reads keys until Enter, echoing in the current colour (asterisks when masked).
+void EnterLine(bool masked) {
   Form.line.length = 0;
   Form.line.extent = Form.line.buffer.recall_extent;
   Form.line.masked = masked;

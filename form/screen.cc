@@ -25,14 +25,12 @@ namespace qor {
 
 namespace {
 
-// A byte and a few bytes for the terminal. Out of line, with the key path: the buffer's code to
-// append would otherwise be copied into each place that sends a byte, and an echoed key would run
-// through more pages of code.
-[[gnu::noinline]] void Send(char byte) {
+// A byte and a few bytes for the terminal.
+void Send(char byte) {
   Form.screen.output += byte;
 }
 
-[[gnu::noinline]] void Send(std::string_view bytes) {
+void Send(std::string_view bytes) {
   Form.screen.output += bytes;
 }
 
@@ -108,7 +106,7 @@ bool IsBright(int ink) {
   return ink >= 8 && ink < 16;
 }
 
-[[gnu::noinline]] void SendInk(uint8_t ink) {
+void SendInk(uint8_t ink) {
   Screen& s = Form.screen;
   if (s.terminal_ink == ink) return;
   if (s.monochrome) {
@@ -162,7 +160,7 @@ void ScrollUp() {
   std::fill(s.cells.end() - s.columns, s.cells.end(), Cell{' ', s.ink});
 }
 
-[[gnu::noinline]] void LineFeed() {
+void LineFeed() {
   Screen& s = Form.screen;
   if (s.cursor_row == s.rows) {
     ScrollUp();

@@ -271,8 +271,6 @@ void OpenClosedStandardDescriptors() {
 }
 
 FormSystem* PosixFormSystem(const DoorOptions& options) {
-  // Made at the first call, in zero-initialised data beside the rest of a key's state: made
-  // before the start (constinit), it would sit in initialised data, a page that every key touched.
   static PosixSystem system;
   system.options = options;
   return &system;

@@ -100,9 +100,8 @@ bool OnCommand(TelnetState& state, uint8_t byte) {
 }
 
 // The bytes from `from` on, where a command or a data byte to drop begins; `kept` data bytes are
-// already in place. Out of the key path: a typed key is one plain data byte.
-[[gnu::noinline]] size_t FilterFrom(TelnetState& state, uint8_t* bytes, size_t from, size_t count,
-                                    size_t kept) {
+// already in place.
+size_t FilterFrom(TelnetState& state, uint8_t* bytes, size_t from, size_t count, size_t kept) {
   for (size_t i = from; i < count; ++i) {
     uint8_t byte = bytes[i];
     switch (state.phase) {
@@ -170,8 +169,7 @@ size_t TelnetFilterInput(TelnetState& state, uint8_t* bytes, size_t count) {
   for (size_t i = 0; i < count; ++i) {
     uint8_t byte = bytes[i];
     bool plain = state.phase == Phase::kData && byte != kTelnetIac && !EndsEnter(state, byte);
-    if (!plain) [[unlikely]]
-      return FilterFrom(state, bytes, i, count, i);
+    if (!plain) return FilterFrom(state, bytes, i, count, i);
     state.after_cr = byte == '\r';
   }
   return count;

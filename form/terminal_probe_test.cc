@@ -50,8 +50,8 @@ TEST(TerminalProbe, AnswersGiveTheCharsetAndTheSize) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    for (const std::vector<std::string>& reads : {std::vector<std::string>{c.answers},
-                                                  EachByte(c.answers)}) {
+    for (const std::vector<std::string>& reads :
+         {std::vector<std::string>{c.answers}, EachByte(c.answers)}) {
       Found found = Take(reads);
       EXPECT_EQ(found.keys, "");
       EXPECT_EQ(ProbeFoundUtf8(found.probe), c.utf8);
@@ -68,8 +68,9 @@ TEST(TerminalProbe, KeysAroundTheAnswersPassAsTheyCame) {
        {std::vector<std::string>{typed}, EachByte(typed),
         std::vector<std::string>{"ab\x1b[1", ";4Rc\x1b", "[A\x1b\x1b[2", "5;80Rd\r"}}) {
     Found found = Take(reads);
-    EXPECT_EQ(found.keys, "abc\x1b[A\x1b"
-                          "d\r");
+    EXPECT_EQ(found.keys,
+              "abc\x1b[A\x1b"
+              "d\r");
     EXPECT_TRUE(ProbeAnswered(found.probe));
     EXPECT_FALSE(ProbeFoundUtf8(found.probe));
     EXPECT_EQ(found.probe.columns, 80);
@@ -78,17 +79,18 @@ TEST(TerminalProbe, KeysAroundTheAnswersPassAsTheyCame) {
 
 TEST(TerminalProbe, SequencesThatAreNoReportAreKeys) {
   const std::vector<std::string> keys = {
-      "\x1b[1;5A",         // Ctrl-Up
-      "\x1b[15~",          // F5
-      "\x1b[12R",          // one number
-      "\x1b[;5R",          // no row
-      "\x1b[5;R",          // no column
-      "\x1b[1;2;3R",       // three numbers
-      "\x1b[123456;1R",    // longer than any report
-      "\x1bOP",            // SS3
-      "\x1b" "x",          // an Alt chord
-      "\x1b[?1;2c",        // an attribute report
-      "\x1b[1\r",          // cut by a control
+      "\x1b[1;5A",       // Ctrl-Up
+      "\x1b[15~",        // F5
+      "\x1b[12R",        // one number
+      "\x1b[;5R",        // no row
+      "\x1b[5;R",        // no column
+      "\x1b[1;2;3R",     // three numbers
+      "\x1b[123456;1R",  // longer than any report
+      "\x1bOP",          // SS3
+      "\x1b"
+      "x",           // an Alt chord
+      "\x1b[?1;2c",  // an attribute report
+      "\x1b[1\r",    // cut by a control
   };
   for (const std::string& key : keys) {
     SCOPED_TRACE(key.substr(1));

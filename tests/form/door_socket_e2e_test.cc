@@ -289,6 +289,31 @@ TEST(DoorSocket, AResetConnectionEndsWith255AndTheAnswersGiven) {
   EXPECT_EQ(EscapeBytes(call.File()), EscapeBytes(FileBytesBefore(2)));
 }
 
+// A caller who sends screen after screen of redraws (Ctrl-L) and then reads nothing: the form's
+// wait for the caller to take its output counts against the idle limit as a wait for a key does.
+TEST(DoorSocket, ACallerWhoStopsReadingEndsAtTheIdleLimitWith255AndTheAnswersGiven) {
+  SocketCall call;
+  ASSERT_TRUE(call.Start({"--socket", kSocketFd, "--idle", "3"}));
+  ASSERT_TRUE(call.caller.WaitForRow(8, "[Y/N] ? : "));
+  ASSERT_TRUE(call.caller.Send("y\rZed\r"));
+  ASSERT_TRUE(call.caller.WaitForRow(12, "Full Name : ")) << call.caller.screen.Dump();
+  int small = 4096;
+  setsockopt(call.caller.fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+  const std::string redraws(20000, '\x0c');
+  for (size_t sent = 0; sent < redraws.size();) {
+    ssize_t n = send(call.caller.fd, redraws.data() + sent, redraws.size() - sent, MSG_DONTWAIT);
+    if (n <= 0) break;  // the form has stopped reading: its output waits for the caller
+    sent += size_t(n);
+  }
+  auto silent_from = std::chrono::steady_clock::now();
+  ExitResult end = call.form->WaitForExit(std::chrono::seconds(12));
+  auto waited = std::chrono::steady_clock::now() - silent_from;
+  ASSERT_FALSE(end.timed_out) << "the form still waits for the caller to read";
+  EXPECT_EQ(end.status, 255) << Describe(end);
+  EXPECT_LT(waited, std::chrono::seconds(3 + 3)) << "ended long after the idle limit";
+  EXPECT_EQ(EscapeBytes(call.File()), EscapeBytes(FileBytesBefore(2)));
+}
+
 // A megabyte at once, text and telnet requests mixed, in the middle of an answer: the line keeps
 // its first 126 characters, the requests get a bounded answer, and the run goes on.
 TEST(DoorSocket, AMegabyteAtOnceIsTakenAndTheRunGoesOn) {

@@ -70,11 +70,12 @@ bool LoadDropFile(DoorOptions* options, DropFile* file) {
   close(fd);
   if (error != 0) return DropFileFault(path, std::strerror(error));
   if (text.size() > kMaxDropFileSize) return DropFileFault(path, "too long for a drop file");
-  DropFileReading reading = ParseDropFile(path, text);
-  if (!reading.good || !ApplyDropFile(&reading, options)) {
+  const DropFileReading reading = ParseDropFile(path, text);
+  if (!reading.good) {
     SendReply({2, 2, DropFileErrorLine(path, reading)});
     return false;
   }
+  ApplyDropFile(reading.file, options);
   *file = reading.file;
   return true;
 }

@@ -19,6 +19,7 @@ constexpr int kMaxNode = 65535;
 constexpr int kMaxScreenLength = 255;
 
 constexpr std::string_view kDosEndOfFile = "\x1A";
+constexpr std::string_view kNoHandle = "-1";  // a door run on standard I/O: no socket of its own
 
 bool Fault(DropFileReading* reading, int line, std::string problem) {
   reading->good = false;
@@ -99,6 +100,13 @@ bool KindFromName(std::string_view name, DropFileKind* kind) {
   return true;
 }
 
+// A handle's shape, whatever its size, so that one out of range is told at its own line: digits,
+// or -1 for none.
+bool LooksLikeHandle(std::string_view text) {
+  if (text == kNoHandle) return true;
+  return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
 // The layout that the text has; the name decides only when the text fits none.
 bool KindFromText(const std::vector<std::string_view>& lines, std::string_view name,
                   DropFileKind* kind) {
@@ -108,7 +116,7 @@ bool KindFromText(const std::vector<std::string_view>& lines, std::string_view n
   } else if (lines.size() >= 4 && IsPort(lines[3], false)) {
     *kind = DropFileKind::kDorinfoDef;
   } else if (lines.size() >= 2 && ParseNumber(lines[0], 0, 9, &number) &&
-             ParseNumber(lines[1], 0, kMaxHandle, &number)) {
+             LooksLikeHandle(lines[1])) {
     *kind = DropFileKind::kDoor32Sys;
   } else {
     return KindFromName(name, kind);
@@ -154,9 +162,12 @@ bool ReadDoor32Sys(Reader* reader, DropFile* file) {
                          "communication type 1 is a serial port; the form is served locally "
                          "(0) or on a telnet socket (2)");
   }
-  int handle = 0;
-  if (!reader->Number(2, "the handle", 0, kMaxHandle, &handle)) return false;
-  file->telnet = type == 2;
+  int handle = -1;
+  if (reader->Line(2) != kNoHandle && !reader->Number(2, "the handle", 0, kMaxHandle, &handle)) {
+    return false;
+  }
+  // A telnet caller with no handle is on the door's standard I/O, relayed by the board.
+  file->telnet = type == 2 && handle >= 0;
   if (file->telnet) file->socket_handle = handle;
   file->alias = reader->Line(7);
   return reader->Number(9, "the minutes left", 0, kMaxMinutes, &file->minutes_left) &&
@@ -179,9 +190,10 @@ bool ReadDorinfoDef(Reader* reader, std::string_view name, DropFile* file) {
   if (!IsPort(reader->Line(4), false)) {
     return reader->Fault(4, "the port " + Quoted(reader->Line(4)) + " is not COMn");
   }
-  // Boards put the alias in the first and last name; a one-word alias leaves the last empty.
+  // Boards put the alias in the first and last name: a one-word alias leaves the last empty or
+  // writes it there again. Other boards write the real name, which stays whole.
   file->alias = reader->Line(7);
-  if (!reader->Line(8).empty()) {
+  if (!reader->Line(8).empty() && reader->Line(8) != reader->Line(7)) {
     file->alias += ' ';
     file->alias += reader->Line(8);
   }
@@ -229,23 +241,15 @@ DropFileReading ParseDropFile(std::string_view name, std::string_view text) {
   return reading;
 }
 
-bool ApplyDropFile(DropFileReading* reading, DoorOptions* options) {
-  const DropFile& file = reading->file;
-  if (file.telnet) {
-    if (options->link == LinkKind::kStdio) {
-      return Fault(reading, 1, "a telnet socket, but --stdio was given");
-    }
-    if (options->link == LinkKind::kSocket && options->socket_fd != file.socket_handle) {
-      return Fault(reading, 2,
-                   "socket " + std::to_string(file.socket_handle) + ", but --socket " +
-                       std::to_string(options->socket_fd) + " was given");
-    }
-    options->link = LinkKind::kSocket;
-    options->socket_fd = file.socket_handle;
+void ApplyDropFile(const DropFile& file, DoorOptions* options) {
+  // A link given on the command line stands: a board that relays the caller's socket to the
+  // door's pty may still name that socket, which the door must then leave to the board.
+  if (options->link == LinkKind::kTerminal) {
+    options->link = file.telnet ? LinkKind::kSocket : LinkKind::kStdio;
+    if (file.telnet) options->socket_fd = file.socket_handle;
   }
   options->minutes_left = file.minutes_left;
   options->screen_length = file.screen_length;
-  return true;
 }
 
 std::string DropFileErrorLine(std::string_view path, const DropFileReading& reading) {

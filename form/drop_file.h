@@ -14,8 +14,8 @@ enum class DropFileKind { kDoor32Sys, kDoorSys, kDorinfoDef };
 
 struct DropFile {
   DropFileKind kind = DropFileKind::kDoor32Sys;
-  bool telnet = false;     // DOOR32.SYS communication type 2: the caller is on a telnet socket
-  int socket_handle = -1;  // that socket's descriptor
+  bool telnet = false;     // DOOR32.SYS communication type 2 with a handle: a telnet socket
+  int socket_handle = -1;  // that socket's descriptor (-1 in the file: the door's standard I/O)
   std::string alias;       // the caller's alias, code page 437 ("" when the file has none)
   int minutes_left = 0;    // the caller's time left
   int node = 0;            // the board's node number; 0 when the file does not tell
@@ -34,10 +34,10 @@ struct DropFileReading {
 // in CR LF or LF; blanks around a field are ignored, and so is a DOS end-of-file mark (Ctrl-Z).
 DropFileReading ParseDropFile(std::string_view name, std::string_view text);
 
-// Puts what the drop file says about the link, the time and the size into the options: a telnet
-// socket selects --socket. False, with the line and the problem in *reading, when the file is at
-// odds with the command line (a socket other than --socket's, or --stdio).
-bool ApplyDropFile(DropFileReading* reading, DoorOptions* options);
+// Puts what the drop file says about the link, the time and the size into the options. Where the
+// command line names no link, a telnet socket selects --socket and anything else --stdio: a door
+// started with a drop file is never the local form. A link on the command line always stands.
+void ApplyDropFile(const DropFile& file, DoorOptions* options);
 
 // "qorapp: --dropfile PATH: line N: PROBLEM", the one line on standard error for a bad file.
 std::string DropFileErrorLine(std::string_view path, const DropFileReading& reading);

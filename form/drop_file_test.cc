@@ -135,6 +135,14 @@ TEST(DropFile, GoodFiles) {
       {"DORINFO3.DEF, two words, LF", "/bbs/dorinfo3.def",
        Text(With(With(DorinfoDef(), 7, "THE"), 8, "ZED"), "\n"), DropFileKind::kDorinfoDef, false,
        -1, "THE ZED", 45, 3, 0},
+      {"DORINFO, the alias written twice", "DORINFO1.DEF",
+       Text(With(With(DorinfoDef(), 7, "Zed"), 8, "Zed")), DropFileKind::kDorinfoDef, false, -1,
+       "Zed", 45, 1, 0},
+      {"DOOR32.SYS, telnet relayed on standard I/O", "DOOR32.SYS", Text(With(Door32Sys(), 2, "-1")),
+       DropFileKind::kDoor32Sys, false, -1, "Zed", 45, 3, 0},
+      {"DOOR32.SYS, local on standard I/O, by content", "drop.txt",
+       Text(With(With(Door32Sys(), 1, "0"), 2, "-1")), DropFileKind::kDoor32Sys, false, -1, "Zed",
+       45, 3, 0},
       {"DORINFO by content, 12 lines", "info", Text(Cut(DorinfoDef(), 12)),
        DropFileKind::kDorinfoDef, false, -1, "ZED", 45, 0, 0},
   };
@@ -167,6 +175,12 @@ TEST(DropFile, BadFilesNameTheLine) {
        "the communication type \"7\" is not a number from 0 to 2"},
       {"handle not a number", "DOOR32.SYS", Text(With(Door32Sys(), 2, "five")), 2,
        "the handle \"five\" is not a number"},
+      {"handle out of range", "DOOR32.SYS", Text(With(Door32Sys(), 2, "99999999999")), 2,
+       "the handle \"99999999999\" is not a number from 0 to"},
+      {"handle out of range, by content", "drop", Text(With(Door32Sys(), 2, "99999999999")), 2,
+       "the handle \"99999999999\" is not a number from 0 to"},
+      {"a negative handle other than -1", "DOOR32.SYS", Text(With(Door32Sys(), 2, "-2")), 2,
+       "the handle \"-2\""},
       {"minutes not a number", "DOOR32.SYS", Text(With(Door32Sys(), 9, "45m")), 9,
        "the minutes left \"45m\""},
       {"negative node", "DOOR32.SYS", Text(With(Door32Sys(), 11, "-1")), 11,
@@ -213,22 +227,29 @@ TEST(DropFile, TheLinkTimeAndSizeGoIntoTheOptions) {
     std::string name;
     LinkKind link_given;
     int socket_given;
-    bool good;
-    LinkKind link = LinkKind::kTerminal;
-    int socket_fd = -1;
-    int line = 0;
+    LinkKind link;
+    int socket_fd;
   };
   const std::vector<Case> cases = {
-      {"telnet selects the socket", Door32Sys(), "DOOR32.SYS", LinkKind::kTerminal, -1, true,
+      {"telnet selects the socket", Door32Sys(), "DOOR32.SYS", LinkKind::kTerminal, -1,
        LinkKind::kSocket, 5},
-      {"the same --socket", Door32Sys(), "DOOR32.SYS", LinkKind::kSocket, 5, true,
-       LinkKind::kSocket, 5},
-      {"another --socket", Door32Sys(), "DOOR32.SYS", LinkKind::kSocket, 6, false, {}, -1, 2},
-      {"--stdio", Door32Sys(), "DOOR32.SYS", LinkKind::kStdio, -1, false, {}, -1, 1},
-      {"local leaves the terminal", With(Door32Sys(), 1, "0"), "DOOR32.SYS", LinkKind::kTerminal,
-       -1, true, LinkKind::kTerminal, -1},
-      {"DOOR.SYS leaves --stdio", DoorSys(), "DOOR.SYS", LinkKind::kStdio, -1, true,
+      {"the same --socket", Door32Sys(), "DOOR32.SYS", LinkKind::kSocket, 5, LinkKind::kSocket, 5},
+      {"--socket wins over the file's", Door32Sys(), "DOOR32.SYS", LinkKind::kSocket, 6,
+       LinkKind::kSocket, 6},
+      {"--stdio wins over the file's socket", Door32Sys(), "DOOR32.SYS", LinkKind::kStdio, -1,
        LinkKind::kStdio, -1},
+      {"handle -1 alone is standard I/O", With(Door32Sys(), 2, "-1"), "DOOR32.SYS",
+       LinkKind::kTerminal, -1, LinkKind::kStdio, -1},
+      {"handle -1 with --socket", With(Door32Sys(), 2, "-1"), "DOOR32.SYS", LinkKind::kSocket, 0,
+       LinkKind::kSocket, 0},
+      {"local is standard I/O, never the local form", With(Door32Sys(), 1, "0"), "DOOR32.SYS",
+       LinkKind::kTerminal, -1, LinkKind::kStdio, -1},
+      {"DOOR.SYS alone is standard I/O", DoorSys(), "DOOR.SYS", LinkKind::kTerminal, -1,
+       LinkKind::kStdio, -1},
+      {"DOOR.SYS leaves --stdio", DoorSys(), "DOOR.SYS", LinkKind::kStdio, -1, LinkKind::kStdio,
+       -1},
+      {"DORINFO leaves --socket", DorinfoDef(), "DORINFO1.DEF", LinkKind::kSocket, 3,
+       LinkKind::kSocket, 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -237,13 +258,7 @@ TEST(DropFile, TheLinkTimeAndSizeGoIntoTheOptions) {
     DoorOptions options;
     options.link = c.link_given;
     options.socket_fd = c.socket_given;
-    EXPECT_EQ(ApplyDropFile(&reading, &options), c.good);
-    if (!c.good) {
-      EXPECT_FALSE(reading.good);
-      EXPECT_EQ(reading.line, c.line);
-      EXPECT_FALSE(reading.problem.empty());
-      continue;
-    }
+    ApplyDropFile(reading.file, &options);
     EXPECT_EQ(options.link, c.link);
     EXPECT_EQ(options.socket_fd, c.socket_fd);
     EXPECT_EQ(options.minutes_left, 45);

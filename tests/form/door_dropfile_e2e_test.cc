@@ -11,6 +11,7 @@
 #include "tests/support/applicant_dialogue.h"
 #include "tests/support/application_fixtures.h"
 #include "tests/support/door_host.h"
+#include "tests/support/pipe_session.h"
 #include "tests/support/pty_session.h"
 #include "tests/support/temp_dir.h"
 
@@ -50,6 +51,49 @@ TEST(DoorDropFile, ABadDropFileEndsTheRunBeforeAnythingIsMade) {
     EXPECT_EQ(run->Stderr(), c.line);
     EXPECT_EQ(run->Stdout(), "");
     EXPECT_TRUE(ListDirectory(host.directory()).empty());
+  }
+}
+
+// Boards that run the door on standard I/O (pipes here) and write its drop file: handle -1 of
+// either type, a socket that the board relays itself with --stdio given, DORINFO's alias written
+// twice. Each is a whole run on standard I/O with the alias typed in from the file and kept.
+TEST(DoorDropFile, ADoorOnStandardIoRunsWholeWithTheFilesAlias) {
+  const std::string door32_rest =
+      "38400\r\nTest BBS\r\n7\r\nZed Zimmer\r\nZed\r\n20\r\n45\r\n1\r\n1\r\n";
+  struct Case {
+    std::string what, name, text;
+    std::vector<std::string> options;
+  };
+  const std::vector<Case> cases = {
+      {"telnet, handle -1", "DOOR32.SYS", "2\r\n-1\r\n" + door32_rest, {}},
+      {"local, handle -1", "DOOR32.SYS", "0\n-1\n" + door32_rest, {}},
+      {"a socket the board relays, --stdio", "DOOR32.SYS", "2\r\n3\r\n" + door32_rest, {"--stdio"}},
+      {"DORINFO, the alias twice",
+       "DORINFO1.DEF",
+       "QOR BBS\r\nSID\r\nSYSOP\r\nCOM1\r\n38400 BAUD,N,8,1\r\n0\r\nZed\r\nZed\r\n"
+       "ATHENS\r\n1\r\n100\r\n45\r\n-1\r\n",
+       {}},
+  };
+  std::vector<std::string> lines = YesApplicantLines();
+  lines[1] = "";  // Enter keeps the alias typed in
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir board, work;
+    const std::string drop = board.path + "/" + c.name;
+    WriteFile(drop, c.text);
+    std::vector<std::string> argv = {QORAPP_PATH, "--dropfile", drop, "--dir", work.path};
+    argv.insert(argv.end(), c.options.begin(), c.options.end());
+    PipeSession form;
+    ASSERT_TRUE(form.Start(argv, board.path));
+    ASSERT_TRUE(form.WaitUntil([](const VtermScreen& s) { return s.RowContains(8, "[Y/N] ? : "); }))
+        << form.Describe();
+    ASSERT_TRUE(form.Type(Cp437Keys(Keys(lines))));
+    ASSERT_TRUE(form.WaitUntil([](const VtermScreen& s) { return ScreenShows(s, "Ze-qor.APP"); },
+                               std::chrono::seconds(20)))
+        << form.Describe();
+    ExitResult end = form.WaitForExit();
+    EXPECT_EQ(end.status, 0) << Describe(end);
+    EXPECT_EQ(EscapeBytes(ReadFile(work.path + "/Ze-qor.APP")), EscapeBytes(YesApplicantFile()));
   }
 }
 

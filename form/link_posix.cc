@@ -18,6 +18,7 @@
 #include <string>
 
 #include "form/clock_posix.h"
+#include "form/door_enter.h"
 #include "form/signals_posix.h"
 #include "form/telnet.h"
 
@@ -48,8 +49,9 @@ OutputKind Output = OutputKind::kShared;
 volatile sig_atomic_t LinkOpen = 0;
 bool Telnet = false;
 TelnetState TelnetLink;
-std::string Pending;  // data that came while the link was opened
-std::string Wire;     // output with telnet's doubling, when it needs any
+std::string Pending;       // data that came while the link was opened
+std::string Wire;          // output with telnet's doubling, when it needs any
+DoorEnterState DoorEnter;  // a door's line ends, which its caller sends in several forms
 
 // One write that never blocks.
 ssize_t WriteSome(std::string_view bytes) {
@@ -150,6 +152,7 @@ int OpenLink(const DoorOptions& options) {
   LinkOpen = 0;
   Telnet = false;
   Pending.clear();
+  DoorEnter = DoorEnterState{};
   switch (options.link) {
     case LinkKind::kTerminal: {
       // Non-blocking, as the descriptor is the form's own: every wait is the one ppoll, where
@@ -217,16 +220,22 @@ bool LinkHasPendingInput() {
 }
 
 ssize_t ReadLink(uint8_t* bytes, size_t capacity) {
+  size_t kept;
   if (!Pending.empty()) {
-    size_t count = std::min(capacity, Pending.size());
-    std::copy_n(Pending.begin(), count, bytes);
-    Pending.erase(0, count);
-    return ssize_t(count);
+    kept = std::min(capacity, Pending.size());
+    std::copy_n(Pending.begin(), kept, bytes);
+    Pending.erase(0, kept);
+  } else {
+    ssize_t count = read(InputFd, bytes, capacity);
+    if (count <= 0) return count;
+    kept = size_t(count);
+    if (Telnet) {
+      kept = TelnetFilterInput(TelnetLink, bytes, kept);
+      SendTelnetReplies();
+    }
   }
-  ssize_t count = read(InputFd, bytes, capacity);
-  if (count <= 0 || !Telnet) return count;
-  size_t kept = TelnetFilterInput(TelnetLink, bytes, size_t(count));
-  SendTelnetReplies();
+  // The local terminal's keys are the PC keyboard's: there LF stays an ignored control.
+  if (Options.link != LinkKind::kTerminal) kept = TakeDoorEnter(DoorEnter, bytes, kept);
   return kept > 0 ? ssize_t(kept) : kLinkOnlyCommands;
 }
 

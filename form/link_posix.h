@@ -33,7 +33,8 @@ bool LinkIsLocalTerminal();
 // Input that arrived while the link was opened and has not been read yet: read it without a wait.
 bool LinkHasPendingInput();
 // Reads what is there once the wait found input: a byte count, 0 at the end of input, -1 with
-// errno; telnet commands taken out and answered; kLinkOnlyCommands when nothing but commands came.
+// errno; telnet commands taken out and answered, and a door's line ends made CR;
+// kLinkOnlyCommands when nothing but commands (or the LF of a CR LF) came.
 inline constexpr ssize_t kLinkOnlyCommands = -2;
 ssize_t ReadLink(uint8_t* bytes, size_t capacity);
 

@@ -7,11 +7,6 @@ namespace qor {
 
 namespace {
 
-// An LF or a NUL right behind a CR: the rest of one Enter, which is dropped.
-bool EndsEnter(const TelnetState& state, uint8_t byte) {
-  return state.after_cr && (byte == '\n' || byte == 0);
-}
-
 using Phase = TelnetState::Phase;
 
 void Reply(TelnetState& state, uint8_t verb, uint8_t option) {
@@ -84,10 +79,7 @@ void AddSubnegotiationByte(TelnetState& state, uint8_t byte) {
 // The byte after an IAC; true when it is a data byte (IAC IAC stands for 0xFF).
 bool OnCommand(TelnetState& state, uint8_t byte) {
   state.phase = Phase::kData;
-  if (byte == kTelnetIac) {
-    state.after_cr = false;
-    return true;
-  }
+  if (byte == kTelnetIac) return true;
   if (byte >= kTelnetWill) {
     state.verb = byte;
     state.phase = Phase::kOption;
@@ -110,11 +102,6 @@ size_t FilterFrom(TelnetState& state, uint8_t* bytes, size_t from, size_t count,
           state.phase = Phase::kCommand;
           break;
         }
-        if (EndsEnter(state, byte)) {
-          state.after_cr = false;
-          break;
-        }
-        state.after_cr = byte == '\r';
         bytes[kept++] = byte;
         break;
       case Phase::kCommand:
@@ -168,9 +155,8 @@ size_t TelnetFilterInput(TelnetState& state, uint8_t* bytes, size_t count) {
   // Plain data stays where it is: until the first byte that is not, nothing moves.
   for (size_t i = 0; i < count; ++i) {
     uint8_t byte = bytes[i];
-    bool plain = state.phase == Phase::kData && byte != kTelnetIac && !EndsEnter(state, byte);
+    bool plain = state.phase == Phase::kData && byte != kTelnetIac;
     if (!plain) return FilterFrom(state, bytes, i, count, i);
-    state.after_cr = byte == '\r';
   }
   return count;
 }

@@ -39,7 +39,6 @@ struct TelnetState {
   };
   Phase phase = Phase::kData;
   uint8_t verb = 0;            // the WILL, WONT, DO or DONT waiting for its option
-  bool after_cr = false;       // the last data byte was CR: an LF or NUL behind it is dropped
   std::string subnegotiation;  // the option and data of the subnegotiation being read
   bool echo = true;            // the form echoes (offered at the start)
   bool suppress_go_ahead = true;
@@ -54,8 +53,9 @@ struct TelnetState {
 std::string_view TelnetOpening();
 
 // Takes the telnet commands out of bytes the caller sent, in place, and returns how many data
-// bytes are left. CR LF and CR NUL become one CR. A command cut by the end of bytes is finished
-// by the next call. Answers to the caller's requests are appended to state.replies.
+// bytes are left, line ends as the caller sent them (form/door_enter.h makes them Enter). A
+// command cut by the end of bytes is finished by the next call. Answers to the caller's requests
+// are appended to state.replies.
 size_t TelnetFilterInput(TelnetState& state, uint8_t* bytes, size_t count);
 
 // Appends bytes to wire with every 0xFF doubled, as telnet data.

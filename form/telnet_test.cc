@@ -65,10 +65,8 @@ TEST(Telnet, CommandsNeverReachTheDataHoweverTheReadsAreCut) {
   };
   const std::vector<Case> cases = {
       {"plain text", "Zed\r", "Zed\r"},
-      {"CR LF is one Enter", "Zed\r\nAnn\r\n", "Zed\rAnn\r"},
-      {"CR NUL is one Enter", std::string("Zed\r\0Ann", 8), "Zed\rAnn"},
-      {"LF alone stays", "a\nb", "a\nb"},
-      {"CR CR", "\r\r\n", "\r\r"},
+      {"line ends stay as sent", std::string("Zed\r\nAnn\r\0a\nb", 13),
+       std::string("Zed\r\nAnn\r\0a\nb", 13)},
       {"IAC IAC is 0xFF", "a" + kIac + kIac + "b",
        "a\xFF"
        "b"},
@@ -82,7 +80,7 @@ TEST(Telnet, CommandsNeverReachTheDataHoweverTheReadsAreCut) {
        "ab"},
       {"command breaks off a subnegotiation",
        "a" + kIac + kSb + kNaws + std::string(1, '\0') + kIac + kWill + kSga + "b", "ab"},
-      {"IAC between CR and LF", "a\r" + kIac + "\xF1" + "\nb", "a\rb"},
+      {"IAC between CR and LF", "a\r" + kIac + "\xF1" + "\nb", "a\r\nb"},
   };
   for (const Case& c : cases) {
     TelnetState state;
@@ -96,7 +94,7 @@ TEST(Telnet, EachByteInAReadOfItsOwn) {
   std::vector<std::string> bytes;
   for (char c : stream) bytes.push_back(std::string(1, c));
   EXPECT_EQ(EscapeBytes(Filter(state, bytes)), EscapeBytes("Ze\xFF"
-                                                           "d\r"));
+                                                           "d\r\n"));
   EXPECT_EQ(state.window_columns, 100);
   EXPECT_EQ(state.window_rows, 30);
 }

@@ -159,6 +159,40 @@ TEST(DoorSocket, TheWireCarriesCodePage437AndBoldBrightColours) {
   EXPECT_EQ(EscapeBytes(call.File()), EscapeBytes(ShortApplicantFile("Zed")));
 }
 
+// Enter as telnet clients and scripts send it on a socket: CR NUL, CR LF (also with the LF in a
+// packet of its own) and LF alone are each one Enter.
+TEST(DoorSocket, EveryFormOfEnterGivesTheExpectedFile) {
+  struct Case {
+    const char* what;
+    std::string enter;
+    bool split;  // CR, a pause, then LF
+  };
+  const std::vector<Case> cases = {
+      {"LF", "\n", false},
+      {"CR LF", "\r\n", false},
+      {"CR NUL", std::string("\r\0", 2), false},
+      {"CR LF in two reads", "\r\n", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SocketCall call;
+    ASSERT_TRUE(call.Start());
+    ASSERT_TRUE(call.caller.WaitForRow(8, "[Y/N] ? : ")) << call.caller.screen.Dump();
+    for (const std::string& line : YesApplicantLines()) {
+      if (!c.split) {
+        ASSERT_TRUE(call.caller.Send(Cp437Keys(line) + c.enter));
+        continue;
+      }
+      ASSERT_TRUE(call.caller.Send(Cp437Keys(line) + "\r"));
+      call.caller.WaitFor([] { return false; }, std::chrono::milliseconds(30));
+      ASSERT_TRUE(call.caller.Send("\n"));
+    }
+    ASSERT_TRUE(call.caller.WaitForClose(20s)) << call.caller.screen.Dump();
+    EXPECT_EQ(call.form->WaitForExit().status, 0);
+    EXPECT_EQ(EscapeBytes(call.File()), EscapeBytes(YesApplicantFile()));
+  }
+}
+
 // Processor time used by the process so far, in clock ticks.
 long CpuTicks(pid_t pid) {
   std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");

@@ -49,6 +49,44 @@ TEST(DoorStdio, AWholeApplicantOverPipesWritesTheExpectedFile) {
   EXPECT_EQ(form.output().find("\xE2\x96\xA0"), std::string::npos);
 }
 
+// Enter as pipes, cooked terminals and telnet clients send it: each line end is one Enter, also a
+// CR LF whose LF comes in a read of its own.
+TEST(DoorStdio, EveryFormOfEnterGivesTheExpectedFile) {
+  struct Case {
+    const char* what;
+    std::string enter;
+    bool split;  // CR, a pause, then LF
+  };
+  const std::vector<Case> cases = {
+      {"LF", "\n", false},
+      {"CR LF", "\r\n", false},
+      {"CR NUL", std::string("\r\0", 2), false},
+      {"CR LF in two reads", "\r\n", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir work;
+    PipeSession form;
+    ASSERT_TRUE(form.Start({QORAPP_PATH, "--stdio"}, work.path));
+    ASSERT_TRUE(form.WaitUntil(ShowsOpeningQuestion)) << form.Describe();
+    for (const std::string& line : YesApplicantLines()) {
+      if (!c.split) {
+        ASSERT_TRUE(form.Type(Cp437Keys(line) + c.enter));
+        continue;
+      }
+      ASSERT_TRUE(form.Type(Cp437Keys(line) + "\r"));
+      usleep(30000);  // the form has read the CR and waits again
+      ASSERT_TRUE(form.Type("\n"));
+    }
+    ASSERT_TRUE(
+        form.WaitUntil([](const VtermScreen& s) { return ScreenShows(s, "Ze-qor.APP"); }, 20s))
+        << form.Describe();
+    ExitResult end = form.WaitForExit();
+    EXPECT_EQ(end.status, 0) << Describe(end);
+    EXPECT_EQ(EscapeBytes(ReadFile(work.path + "/Ze-qor.APP")), EscapeBytes(YesApplicantFile()));
+  }
+}
+
 TEST(DoorStdio, TheEndOfInputAtAQuestionEndsWith255AndKeepsEveryAnswer) {
   const std::vector<DialogueStep>& steps = ApplicantDialogue();
   for (size_t step : {size_t(0), size_t(3), size_t(15)}) {
@@ -203,6 +241,35 @@ TEST(DoorSshd, ForcedCommandOverSshWithoutATerminal) {
   EXPECT_EQ(end.status, 0) << Describe(end) << "\n" << ssh.Describe();
   EXPECT_EQ(EscapeBytes(ReadFile(sshd.work() + "/Ze-qor.APP")),
             EscapeBytes(ShortApplicantFile("Zed")));
+}
+
+// `ssh -T` from an ordinary terminal: the caller's terminal is cooked, so each Enter goes out as
+// LF, and it echoes the keys itself.
+TEST(DoorSshd, ForcedCommandOverSshFromACookedTerminalTakesLfAsEnter) {
+  if (getuid() != 0) GTEST_SKIP() << "sshd logs in root only when the test runs as root";
+  Sshd sshd;
+  ASSERT_TRUE(sshd.ready()) << "sshd did not start";
+  TempDir client_home;
+  PtyOptions options;
+  options.program = "/usr/bin/ssh";
+  std::vector<std::string> client = sshd.Client("-T");
+  options.arguments.assign(client.begin() + 1, client.end());
+  options.environment = {"HOME=" + client_home.path, "TERM=ansi"};
+  options.directory = client_home.path;
+  options.cp437_screen = true;
+  PtySession ssh;
+  ASSERT_TRUE(ssh.Start(options));
+  ASSERT_TRUE(ssh.WaitForText(8, "[Y/N] ? : ", 10s)) << ssh.Describe();
+  // Typed as a person types: Enter is CR, which the cooked terminal hands to ssh as LF.
+  ASSERT_TRUE(ssh.Type(Cp437Keys(Keys(YesApplicantLines()))));
+  std::string file;
+  for (int i = 0; i < 500 && (file = ReadFile(sshd.work() + "/Ze-qor.APP")) != YesApplicantFile();
+       ++i) {
+    usleep(20000);
+  }
+  EXPECT_EQ(EscapeBytes(file), EscapeBytes(YesApplicantFile())) << ssh.Describe();
+  ExitResult end = ssh.WaitForExit(10s);
+  EXPECT_EQ(end.status, 0) << Describe(end) << "\n" << ssh.Describe();
 }
 
 TEST(DoorSshd, ForcedCommandOverSshOnAPseudoTerminalHangsUp) {

@@ -32,8 +32,8 @@ std::string Keys(std::initializer_list<std::string_view> lines) {
   return EachEndedBy(lines, "\r");
 }
 
-std::string Keys(const std::vector<std::string>& lines) {
-  return EachEndedBy(lines, "\r");
+std::string Keys(const std::vector<std::string>& lines, std::string_view enter) {
+  return EachEndedBy(lines, enter);
 }
 
 const std::vector<std::string>& YesApplicantLines() {

@@ -15,7 +15,8 @@ inline constexpr std::string_view kBanner =
 std::string FileLines(std::initializer_list<std::string_view> lines);
 // Lines as typed, each ended by Enter (CR), in one string.
 std::string Keys(std::initializer_list<std::string_view> lines);
-std::string Keys(const std::vector<std::string>& lines);
+// `enter` as a door's caller may send it instead: LF, CR LF, CR NUL.
+std::string Keys(const std::vector<std::string>& lines, std::string_view enter = "\r");
 
 // An applicant answering yes everywhere, with real answers: a 70-character board name that the
 // capacity of 60 cuts, an é typed as UTF-8 (0x82 in the file), spaces kept at both ends of the

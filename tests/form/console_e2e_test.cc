@@ -193,8 +193,7 @@ TEST(ConsoleEndToEnd, FatalSignalsRestoreTheTerminalAndStillKill) {
   }
 }
 
-// Before the first key the form watches for the stop and the continue in its wait; from the
-// wait after it on, handlers take them.
+// A stop and a continue, before the first key and after it.
 TEST(ConsoleEndToEnd, StopAndContinueGiveTheTerminalBackAndRedraw) {
   for (std::string typed : {"", "ye"}) {
     SCOPED_TRACE("typed before the stop: \"" + typed + "\"");

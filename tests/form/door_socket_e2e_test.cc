@@ -478,8 +478,8 @@ TEST(DoorSocket, TheScreenSizeComesFromSizeOrTheCallersWindowSize) {
   }
 }
 
-// Through the socket as on a terminal: once the first key is in, a key is one read, and its echo
-// one send, though the door waits with its idle limit.
+// Through the socket as on a terminal: once the first key is in, a key is the wait (with the
+// door's idle limit as its timeout), one read and its echo's one send.
 TEST(DoorSocket, EveryKeyAfterTheFirstIsAWaitAReadAndASend) {
   if (!StraceCanTrace()) GTEST_SKIP() << "strace cannot trace here";
   SocketCall call;

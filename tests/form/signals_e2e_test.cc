@@ -169,9 +169,9 @@ bool HasSignalDescriptor(pid_t pid) {
   return false;
 }
 
-// With no descriptor to spare for watching signals (four open files at most: the standard
-// three and the terminal), the form handles them all from the start: an end signal still ends
-// the run with 255, an outside signal by itself, and either gives the terminal back.
+// With no descriptor to spare (four open files at most: the standard three and the terminal),
+// signals need none: an end signal still ends the run with 255, an outside signal by itself, and
+// either gives the terminal back.
 TEST(SignalsWithoutADescriptor, EndTheRunAndGiveTheTerminalBack) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the sanitizers' runtime in the form needs descriptors of its own";

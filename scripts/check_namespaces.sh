@@ -1,19 +1,23 @@
 #!/usr/bin/env bash
 # Fails when the programs' own object code defines a function or data outside a namespace: all of
-# it is in namespace qor (the standard library's instantiations in std), but main. What the
-# compiler makes of its own (local labels, the personality's reference, static initialisers and
-# the cold parts of main) is not code of the program's.
+# it is in namespace qor (the standard library's instantiations in theirs), but main. What the
+# compiler and the sanitizers make of their own (local labels, the personality's reference,
+# static initialisers, the cold parts of main) is not code of the program's.
 #
 #   bash scripts/check_namespaces.sh LIBRARY_OR_OBJECT...
 #   bash scripts/check_namespaces.sh --self-test
 set -euo pipefail
 
-# Prints each defined symbol of the files that lies outside a namespace.
+# Prints each defined symbol of the files that lies outside a namespace. Read off the mangled
+# names: a name in a namespace (or in a class in one) is nested (N), the standard library's may
+# be abbreviated (St, Sa...); a function of the global namespace is not nested, and data there is
+# not mangled at all. The operators new and delete belong to the global namespace.
 OutsideNamespaces() {
-  nm -C --defined-only "$@" | awk 'NF >= 3 { $1 = ""; $2 = ""; print substr($0, 3) }' |
-    grep -v -E '^(qor|std|__gnu_cxx)::' |
-    grep -v -E '^(vtable|typeinfo|typeinfo name|guard variable|VTT|construction vtable) for (qor|std)::' |
-    grep -v -E '^main(\.cold)?$|^\.L|^DW\.ref\.__gxx_personality_v0$|^_GLOBAL__sub_I_' || true
+  nm --defined-only "$@" | awk 'NF >= 3 { print $3 }' |
+    grep -v -E '^_Z(T[VISTC]|GV|GR|TH|TW)?Z?L?(N|S[tsaiod])' |
+    grep -v -E '^_Z(nw|na|dl|da)|^_ZZ4main|^main(\.cold)?$|^\.|^DW\.ref\.__gxx_personality_v0$' |
+    grep -v -E '^_GLOBAL__sub_I_|^_sub_[ID]_|^__odr_asan|^_Z41__static_initialization_and_destruction_0ii' |
+    c++filt || true
 }
 
 Check() {

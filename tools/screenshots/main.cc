@@ -10,6 +10,8 @@
 #include "tests/support/temp_dir.h"
 #include "tools/screenshots/picture_script.h"
 
+namespace qor {
+
 namespace {
 
 void Usage() {
@@ -23,7 +25,10 @@ void Usage() {
 
 }  // namespace
 
+}  // namespace qor
+
 int main(int argc, char** argv) {
+  using namespace qor;
   PictureRun run;
   std::string font_path;
   std::string only;

@@ -7,6 +7,8 @@
 #include "tools/screenshots/screen_picture.h"
 #include "tools/screenshots/terminal_run.h"
 
+namespace qor {
+
 namespace {
 
 using std::chrono::milliseconds;
@@ -128,3 +130,5 @@ bool MakePictures(const PictureRun& run, const PsfFont& font, std::string* error
   }
   return TakePicture(terminal, font, run, kEndPicture, error);
 }
+
+}  // namespace qor

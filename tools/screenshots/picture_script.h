@@ -7,6 +7,8 @@
 
 #include "tools/screenshots/psf_font.h"
 
+namespace qor {
+
 struct PictureRun {
   std::string program;    // qorapp
   std::string directory;  // where it runs (the application file lands here)
@@ -20,3 +22,5 @@ std::vector<std::string> PictureNames();
 // Runs the dialogue and writes the pictures; false, with the reason in *error, at the first
 // thing that goes wrong (a screen that does not come, a file that cannot be written).
 bool MakePictures(const PictureRun& run, const PsfFont& font, std::string* error);
+
+}  // namespace qor

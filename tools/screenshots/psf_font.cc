@@ -7,6 +7,8 @@
 
 #include <cstring>
 
+namespace qor {
+
 namespace {
 
 constexpr uint8_t kPsf1Magic[2] = {0x36, 0x04};
@@ -162,3 +164,5 @@ bool GlyphPixel(const PsfFont& font, int glyph, int x, int y) {
       size_t(glyph) * row_bytes * size_t(font.height) + size_t(y) * row_bytes + size_t(x / 8);
   return font.bitmaps[at] & (0x80 >> (x % 8));
 }
+
+}  // namespace qor

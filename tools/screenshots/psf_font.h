@@ -7,6 +7,8 @@
 #include <unordered_map>
 #include <vector>
 
+namespace qor {
+
 struct PsfFont {
   int width = 0;   // pixels of a glyph row
   int height = 0;  // rows of a glyph
@@ -23,3 +25,5 @@ int GlyphFor(const PsfFont& font, uint32_t code_point);
 
 // Whether pixel (x, y) of the glyph is set; x counts from the left, y from the top.
 bool GlyphPixel(const PsfFont& font, int glyph, int x, int y);
+
+}  // namespace qor

@@ -10,7 +10,7 @@
 #include "form/cp437.h"
 #include "tools/screenshots/vga_palette.h"
 
-using namespace qor;  // the form's text: its rows and code page 437
+namespace qor {
 
 namespace {
 
@@ -111,3 +111,5 @@ bool WritePalettePng(const std::string& path, const PalettePicture& picture, std
   }
   return true;
 }
+
+}  // namespace qor

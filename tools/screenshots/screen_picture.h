@@ -9,6 +9,8 @@
 #include "tools/screenshots/psf_font.h"
 #include "tools/screenshots/text_screen.h"
 
+namespace qor {
+
 // Pixels as PC colour numbers (indexes into kVgaPalette), row by row from the top left.
 struct PalettePicture {
   int width = 0;
@@ -27,3 +29,5 @@ PalettePicture DrawScreen(const TextScreen& screen, const PsfFont& font);
 
 // False, with the reason in *error, when the file cannot be written.
 bool WritePalettePng(const std::string& path, const PalettePicture& picture, std::string* error);
+
+}  // namespace qor

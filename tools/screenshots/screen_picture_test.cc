@@ -16,7 +16,7 @@
 #include "tools/screenshots/picture_script.h"
 #include "tools/screenshots/psf_font.h"
 
-using namespace qor;  // the form's text: its rows and code page 437
+namespace qor {
 
 namespace {
 
@@ -236,3 +236,5 @@ TEST_F(PictureTest, OpeningScreenOfTheFormAsPng) {
 }
 
 }  // namespace
+
+}  // namespace qor

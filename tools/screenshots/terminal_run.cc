@@ -6,6 +6,8 @@
 
 #include "tools/screenshots/vga_palette.h"
 
+namespace qor {
+
 namespace {
 
 // `user` is the run's cursor visibility flag.
@@ -140,3 +142,5 @@ TextScreen TerminalRun::Screen() const {
   screen.cursor_visible = cursor_visible_;
   return screen;
 }
+
+}  // namespace qor

@@ -13,8 +13,11 @@
 #include "tests/support/pty_driver.h"
 #include "tools/screenshots/text_screen.h"
 
+// libvterm's own types.
 struct VTerm;
 struct VTermScreen;
+
+namespace qor {
 
 struct TerminalOptions {
   std::string program;
@@ -58,3 +61,5 @@ class TerminalRun {
   bool cursor_visible_ = true;  // kept by libvterm's screen callback
   std::string error_;
 };
+
+}  // namespace qor

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace qor {
+
 struct TextCell {
   uint32_t code_point = ' ';  // Unicode; a cell never written holds a blank
   int ink = 7;                // foreground, PC colour 0-15
@@ -26,3 +28,5 @@ struct TextScreen {
 
 // A row as UTF-8, every column of it (trailing blanks kept: prompts end in one).
 std::string RowText(const TextScreen& screen, int row);
+
+}  // namespace qor

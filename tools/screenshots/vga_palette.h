@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace qor {
+
 struct Rgb {
   uint8_t red, green, blue;
 };
@@ -34,3 +36,5 @@ inline int PcColourFromRgb(Rgb colour) {
   }
   return -1;
 }
+
+}  // namespace qor

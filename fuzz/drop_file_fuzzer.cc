@@ -35,11 +35,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(file.screen_length <= 255);
     Check(file.telnet == (file.socket_handle >= 0));
     Check(file.telnet == false || file.kind == DropFileKind::kDoor32Sys);
+    // Without a link on the command line: the drop file's socket, else standard I/O, never the
+    // local form; with one, the command line's link stands.
     DoorOptions options;
-    Check(ApplyDropFile(&reading, &options));
+    ApplyDropFile(file, &options);
     Check(options.minutes_left == file.minutes_left);
-    Check((options.link == LinkKind::kSocket) == file.telnet);
+    Check(options.link == (file.telnet ? LinkKind::kSocket : LinkKind::kStdio));
     if (file.telnet) Check(options.socket_fd == file.socket_handle);
+    DoorOptions on_stdio;
+    on_stdio.link = LinkKind::kStdio;
+    ApplyDropFile(file, &on_stdio);
+    Check(on_stdio.link == LinkKind::kStdio && on_stdio.socket_fd == -1);
     return 0;
   }
   const std::string_view before_end = text.substr(0, text.find('\x1A'));

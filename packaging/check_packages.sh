@@ -2,7 +2,8 @@
 # Makes the packages of a build with cpack, unpacks the .deb with dpkg-deb -x into a temporary
 # root and checks it from there: every program runs and tells its version, every manual page is
 # compressed and renders without a warning, each program has its page, the control fields carry
-# the version and a description, and lintian finds no error. The .tar.gz holds the same files.
+# the version and a description, the service's units pass their checks, and lintian finds no
+# error. The .tar.gz holds the same files.
 #   check_packages.sh BUILD_DIRECTORY VERSION
 set -uo pipefail
 build_dir=${1:?usage: check_packages.sh BUILD_DIRECTORY VERSION}
@@ -70,6 +71,22 @@ done
 # The documents a Debian package must carry.
 for file in copyright changelog.gz; do
   [ -f "$root/usr/share/doc/qor/$file" ] || fail "no /usr/share/doc/qor/$file"
+done
+
+# The form as a service of its own: the systemd units, checked with the unpacked qorapp in their
+# ExecStart, shipped without anything that enables them; the inetd line and the sshd block.
+units=$root/usr/lib/systemd/system
+"$(dirname "$0")/check_service_units.sh" "$units" "$root/usr/bin/qorapp" >"$scratch/units.log" ||
+  fail "the service units: $(cat "$scratch/units.log")"
+grep -q '^ExecStart=/usr/bin/qorapp ' "$units/qor-door@.service" ||
+  fail "the service does not run /usr/bin/qorapp: $(grep '^ExecStart=' "$units/qor-door@.service")"
+[ -z "$(find "$root" -path '*/systemd/system/*.wants*')" ] || fail "the package enables a unit"
+dpkg-deb -e "$deb" "$scratch/control"
+for script in preinst postinst prerm postrm; do
+  [ -e "$scratch/control/$script" ] && fail "the package has a $script script"
+done
+for example in inetd.conf sshd_config; do
+  [ -f "$root/usr/share/doc/qor/examples/$example" ] || fail "no /usr/share/doc/qor/examples/$example"
 done
 
 # lintian: no error (informational tags and overridden ones are fine).

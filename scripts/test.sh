@@ -12,13 +12,16 @@ cd "$(dirname "$0")/.."
 # clang and libclang-rt-dev (libFuzzer's runtime, of clang's own version) for the fuzz targets.
 # strace, e2fsprogs (chattr), util-linux (setpriv, unshare) and mount for the file-system faults;
 # util-linux also for setarch, which keeps the fixed fuzz run free of address randomisation.
-# inetutils-telnet and openssh-server/-client: the real callers and hosts of the door tests.
+# inetutils-telnet and openssh-server/-client: the real callers and hosts of the door tests;
+# systemd (systemd-analyze, systemd-socket-activate) and inetutils-inetd for the form as a
+# service of its own: its units' check and the hosts that start it per connection.
 # musl-tools, so that qorrun and qorcmd are tested as they are shipped: linked against musl.
 # nlohmann-json3-dev for qorread's JSON; mandoc for the manual pages' lint; dpkg-dev, file and lintian for the packages and their check.
 # dosbox, which runs a DOS QORPLY: the launcher's test runs a tiny DOS program in it, headless.
 packages=(cmake g++ make pkg-config libgtest-dev libgmock-dev libvterm-dev
   libpng-dev zlib1g-dev console-data groff-base man-db clang libclang-rt-dev
   strace e2fsprogs util-linux mount musl-tools inetutils-telnet openssh-server openssh-client
+  systemd inetutils-inetd
   mandoc dpkg-dev file lintian nlohmann-json3-dev dosbox)
 
 missing=()

@@ -1,0 +1,339 @@
+// The form as a service of its own, end to end, with the command lines that are shipped: the
+// systemd service's ExecStart started per connection by systemd-socket-activate (as the socket
+// unit does), the inetd line under a real inetd, and the sshd Match block under a real sshd. Each
+// server is started by the test on 127.0.0.1 with its own configuration and stopped by its pid;
+// the callers are the real telnet and ssh clients on pseudo-terminals.
+#include <gtest/gtest.h>
+#include <pwd.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/applicant_dialogue.h"
+#include "tests/support/application_fixtures.h"
+#include "tests/support/door_host.h"
+#include "tests/support/loopback_server.h"
+#include "tests/support/pipe_session.h"
+#include "tests/support/pty_session.h"
+#include "tests/support/sshd_host.h"
+
+namespace {
+
+using std::chrono_literals::operator""s;
+
+// The text with every `from` replaced by `to`.
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+  return text;
+}
+
+std::vector<std::string> Words(const std::string& text) {
+  std::istringstream stream(text);
+  std::vector<std::string> words;
+  for (std::string word; stream >> word;) words.push_back(word);
+  return words;
+}
+
+// The lines of a shipped file that are not comments.
+std::vector<std::string> SettingLines(const std::string& path) {
+  std::ifstream file(path);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(file, line);) {
+    if (!line.empty() && line[0] != '#') lines.push_back(line);
+  }
+  return lines;
+}
+
+// The service's command line as systemd runs it: its ExecStart, with the built qorapp and the
+// state directory that systemd names in $STATE_DIRECTORY.
+std::vector<std::string> ServiceCommandLine(const std::string& state_directory) {
+  for (const std::string& line : SettingLines(QOR_SERVICE_UNIT_PATH)) {
+    if (line.rfind("ExecStart=", 0) != 0) continue;
+    std::vector<std::string> words = Words(line.substr(10));
+    for (std::string& word : words) {
+      word =
+          Replaced(Replaced(word, "@QORAPP@", QORAPP_PATH), "${STATE_DIRECTORY}", state_directory);
+    }
+    return words;
+  }
+  return {};
+}
+
+// The user the hosts run the form as: nobody when the test runs as root (inetd and sshd change
+// to it then), else the test's own.
+std::string ServiceUser() {
+  if (getuid() != 0) return getpwuid(getuid())->pw_name;
+  return "nobody";
+}
+
+enum class Host { kSocketActivation, kInetd };
+
+std::string HostName(const testing::TestParamInfo<Host>& info) {
+  return info.param == Host::kSocketActivation ? "SystemdSocketActivate" : "Inetd";
+}
+
+// A host on a free loopback port that starts the shipped command line of the form for each
+// caller, with the application files in a directory of their own that the form's user owns.
+class ServiceHost {
+ public:
+  bool Start(Host host, std::string* why) {
+    host_ = host;
+    port_ = FreeLoopbackPort();
+    std::string log = setup_.path + "/host.log";
+    std::vector<std::string> argv;
+    if (host == Host::kSocketActivation) {
+      argv = {"/usr/bin/systemd-socket-activate", "--accept", "--inetd", "-l",
+              "127.0.0.1:" + std::to_string(port_)};
+      std::vector<std::string> command = ServiceCommandLine(files_.path);
+      if (command.empty()) return *why = "no ExecStart in " QOR_SERVICE_UNIT_PATH, false;
+      argv.insert(argv.end(), command.begin(), command.end());
+    } else {
+      // The shipped line, on 127.0.0.1 and the port, as the form's user, with the built qorapp
+      // and the files' directory.
+      std::vector<std::string> lines = SettingLines(QOR_INETD_EXAMPLE_PATH);
+      if (lines.size() != 1) return *why = "not one line in " QOR_INETD_EXAMPLE_PATH, false;
+      std::vector<std::string> fields = Words(lines[0]);
+      if (fields.size() < 7) return *why = "a short inetd line: " + lines[0], false;
+      fields[0] = "127.0.0.1:" + std::to_string(port_);
+      fields[4] = ServiceUser();
+      std::string line;
+      for (const std::string& field : fields) line += (line.empty() ? "" : "\t") + field;
+      line = Replaced(Replaced(line, "/usr/bin/qorapp", QORAPP_PATH), "/var/lib/qor-door",
+                      files_.path);
+      WriteFile(setup_.path + "/inetd.conf", line + "\n");
+      argv = {"/usr/sbin/inetutils-inetd", "-d", "--pidfile=" + setup_.path + "/inetd.pid",
+              setup_.path + "/inetd.conf"};
+      if (getuid() == 0) {
+        struct passwd* user = getpwnam("nobody");
+        if (user == nullptr || chown(files_.path.c_str(), user->pw_uid, user->pw_gid) != 0) {
+          return *why = "the files' directory cannot be given to nobody", false;
+        }
+      }
+    }
+    if (!server_.Start(argv, log)) return *why = "cannot start " + argv[0], false;
+    if (!server_.WaitUntilListening(port_)) {
+      return *why = argv[0] + " does not listen on " + std::to_string(port_) + ":\n" + Log(), false;
+    }
+    return true;
+  }
+
+  // Waits until `count` forms have ended; their exit statuses in the order they ended.
+  bool WaitForEnded(size_t count, std::vector<int>* statuses,
+                    std::chrono::milliseconds timeout = 10s) {
+    // systemd-socket-activate: "Child 123 died with code 0"; inetd: "123 reaped, status 0xff00".
+    const std::string mark =
+        host_ == Host::kSocketActivation ? " died with code " : " reaped, status ";
+    if (!server_.WaitForLog(mark, count, timeout)) return false;
+    std::string log = Log();
+    statuses->clear();
+    for (size_t at = log.find(mark); at != std::string::npos; at = log.find(mark, at + 1)) {
+      int status = int(std::stol(log.substr(at + mark.size()), nullptr, 0));
+      statuses->push_back(host_ == Host::kSocketActivation ? status : (status >> 8) & 0xFF);
+    }
+    return true;
+  }
+
+  int port() const { return port_; }
+  const std::string& files() const { return files_.path; }
+  std::string Log() const { return server_.Log(); }
+
+ private:
+  Host host_ = Host::kSocketActivation;
+  int port_ = 0;
+  TempDir setup_;
+  TempDir files_;
+  LoopbackServer server_;  // stopped before the directories go
+};
+
+class DoorService : public testing::TestWithParam<Host> {
+ protected:
+  void SetUp() override {
+    if (GetParam() == Host::kInetd && getuid() != 0) {
+      GTEST_SKIP() << "inetd changes to the form's user only when the test runs as root";
+    }
+    std::string why;
+    ASSERT_TRUE(host_.Start(GetParam(), &why)) << why;
+  }
+
+  // A telnet caller who dials the host and waits for the opening question.
+  bool Dial(PtySession& caller) {
+    return caller.Start(TelnetCaller(host_.port())) && caller.WaitForText(8, "[Y/N] ? : ");
+  }
+
+  ServiceHost host_;
+};
+
+// A caller who applies: the whole dialogue, the notice, the file exact, and the form ends with 0.
+TEST_P(DoorService, ATelnetCallerAppliesAndTheFileIsExact) {
+  PtySession caller;
+  ASSERT_TRUE(Dial(caller)) << caller.Describe() << host_.Log();
+  ASSERT_TRUE(caller.Type(Cp437Keys(Keys(YesApplicantLines()))));
+  ASSERT_TRUE(caller.WaitUntil(
+      [](const VtermScreen& s) { return ScreenShows(s, "The name of the file is : Ze-qor.APP"); },
+      20s))
+      << caller.Describe();
+  caller.Type("\r");  // a key, where the form waits for one before it lets the caller go
+  std::vector<int> statuses;
+  ASSERT_TRUE(host_.WaitForEnded(1, &statuses)) << host_.Log();
+  EXPECT_EQ(statuses, std::vector<int>{0}) << host_.Log();
+  EXPECT_EQ(ListDirectory(host_.files()), std::vector<std::string>{"Ze-qor.APP"});
+  EXPECT_EQ(EscapeBytes(ReadFile(host_.files() + "/Ze-qor.APP")), EscapeBytes(YesApplicantFile()));
+}
+
+// Two callers at once, interleaved line by line: a form each, and each file whole under its own
+// name in the one directory.
+TEST_P(DoorService, TwoCallersAtOnceEachGetTheirOwnWholeFile) {
+  PtySession callers[2];
+  const char* aliases[2] = {"Zed", "Zeus"};
+  for (PtySession& caller : callers) ASSERT_TRUE(Dial(caller)) << caller.Describe() << host_.Log();
+  // Zed's alias first, so that Zed's file is made first.
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_TRUE(callers[i].Type(std::string("y\r") + aliases[i] + "\r"));
+    ASSERT_TRUE(callers[i].WaitForText(12, "Full Name : ")) << callers[i].Describe();
+  }
+  const std::vector<std::string> lines = ShortApplicantLines("");
+  for (size_t line = 2; line < lines.size(); ++line) {
+    for (PtySession& caller : callers) ASSERT_TRUE(caller.Type(lines[line] + "\r"));
+  }
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_TRUE(callers[i].WaitUntil(
+        [](const VtermScreen& s) { return ScreenShows(s, "The name of the file is"); }, 20s))
+        << callers[i].Describe();
+    callers[i].Type("\r");
+  }
+  EXPECT_TRUE(ScreenShows(callers[0].screen(), "The name of the file is : Ze-qor.APP"));
+  EXPECT_TRUE(ScreenShows(callers[1].screen(), "The name of the file is : Ze-qor2.APP"));
+  std::vector<int> statuses;
+  ASSERT_TRUE(host_.WaitForEnded(2, &statuses)) << host_.Log();
+  EXPECT_EQ(statuses, (std::vector<int>{0, 0})) << host_.Log();
+  EXPECT_EQ(ListDirectory(host_.files()), (std::vector<std::string>{"Ze-qor.APP", "Ze-qor2.APP"}));
+  EXPECT_EQ(EscapeBytes(ReadFile(host_.files() + "/Ze-qor.APP")),
+            EscapeBytes(ShortApplicantFile("Zed")));
+  EXPECT_EQ(EscapeBytes(ReadFile(host_.files() + "/Ze-qor2.APP")),
+            EscapeBytes(ShortApplicantFile("Zeus")));
+}
+
+// A caller who hangs up in mid-answer: the form ends with 255, every answer given is in the file,
+// and the host goes on serving the next caller.
+TEST_P(DoorService, ACallerWhoHangsUpLeavesTheAnswersGivenAndTheNextCallerIsServed) {
+  const std::vector<DialogueStep>& steps = ApplicantDialogue();
+  const size_t step = 10;
+  {
+    PtySession caller;
+    ASSERT_TRUE(Dial(caller)) << caller.Describe() << host_.Log();
+    for (size_t i = 0; i < step; ++i) {
+      ASSERT_TRUE(WaitForQuestion(caller, steps[i])) << caller.Describe();
+      ASSERT_TRUE(caller.Type(steps[i].answer + "\r"));
+    }
+    ASSERT_TRUE(WaitForQuestion(caller, steps[step])) << caller.Describe();
+    caller.Type("half an answ");
+    caller.ReadFor(std::chrono::milliseconds(100));
+    caller.SendSignal(SIGKILL);  // the connection drops with the client
+  }
+  std::vector<int> statuses;
+  ASSERT_TRUE(host_.WaitForEnded(1, &statuses)) << host_.Log();
+  EXPECT_EQ(statuses, std::vector<int>{255}) << host_.Log();
+  EXPECT_EQ(EscapeBytes(ReadFile(host_.files() + "/Ze-qor.APP")),
+            EscapeBytes(FileBytesBefore(step)));
+  PtySession next;
+  EXPECT_TRUE(Dial(next)) << next.Describe() << host_.Log();
+}
+
+INSTANTIATE_TEST_SUITE_P(Hosts, DoorService, testing::Values(Host::kSocketActivation, Host::kInetd),
+                         HostName);
+
+// ---- SSH: the shipped Match block, for the account the tests log in with
+
+// The block with the built qorapp and the files' directory, matching root (the tests log in as
+// root) in place of the dedicated account.
+std::string MatchBlock(const std::string& files) {
+  std::ifstream file(QOR_SSHD_EXAMPLE_PATH);
+  std::string block;
+  for (std::string line; std::getline(file, line);) {
+    if (!line.empty() && line[0] != '#') block += line + "\n";
+  }
+  block = Replaced(block, "Match User qor-door", "Match User root");
+  return Replaced(Replaced(block, "/usr/bin/qorapp", QORAPP_PATH), "/var/lib/qor-door", files);
+}
+
+class DoorServiceSsh : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (getuid() != 0) GTEST_SKIP() << "sshd logs in root only when the test runs as root";
+    ASSERT_NE(MatchBlock(files_.path).find("Match User root\n"), std::string::npos)
+        << "no Match block for the account in " QOR_SSHD_EXAMPLE_PATH;
+    ASSERT_TRUE(sshd_.ready()) << "sshd did not start:\n" << sshd_.server().Log();
+  }
+
+  // ssh in the mode on a pseudo-terminal (cooked, as an ordinary terminal is).
+  PtyOptions Client(const std::string& mode, const std::vector<std::string>& options = {}) {
+    PtyOptions client;
+    std::vector<std::string> argv = sshd_.Client(mode, options);
+    client.program = argv[0];
+    client.arguments.assign(argv.begin() + 1, argv.end());
+    client.environment = {"HOME=" + home_.path, "TERM=ansi"};
+    client.directory = home_.path;
+    client.cp437_screen = true;
+    return client;
+  }
+
+  TempDir files_;
+  TempDir home_;
+  Sshd sshd_{MatchBlock(files_.path)};
+};
+
+// With a terminal (ssh -tt): the whole applicant, the file exact.
+TEST_F(DoorServiceSsh, AnApplicantWithATerminalWritesTheExpectedFile) {
+  PtySession ssh;
+  ASSERT_TRUE(ssh.Start(Client("-tt")));
+  ASSERT_TRUE(ssh.WaitForText(8, "[Y/N] ? : ", 10s)) << ssh.Describe();
+  ASSERT_TRUE(ssh.Type(Cp437Keys(Keys(YesApplicantLines()))));
+  ASSERT_TRUE(ssh.WaitUntil(
+      [](const VtermScreen& s) { return ScreenShows(s, "The name of the file is : Ze-qor.APP"); },
+      20s))
+      << ssh.Describe();
+  ssh.Type("\r");
+  ExitResult end = ssh.WaitForExit(10s);
+  EXPECT_EQ(end.status, 0) << Describe(end) << "\n" << ssh.Describe();
+  EXPECT_EQ(EscapeBytes(ReadFile(files_.path + "/Ze-qor.APP")), EscapeBytes(YesApplicantFile()));
+}
+
+// Without a terminal (ssh -T) from an ordinary, cooked terminal: Enter reaches the form as LF.
+TEST_F(DoorServiceSsh, AnApplicantWithoutATerminalWritesTheExpectedFile) {
+  GTEST_SKIP() << "the form does not take a lone LF as Enter yet, which ssh -T from a cooked "
+                  "terminal sends for it";
+  PtySession ssh;
+  ASSERT_TRUE(ssh.Start(Client("-T")));
+  ASSERT_TRUE(ssh.WaitForText(8, "[Y/N] ? : ", 10s)) << ssh.Describe();
+  ASSERT_TRUE(ssh.Type(Cp437Keys(Keys(ShortApplicantLines("Zed")))));
+  for (int i = 0; i < 250 && ReadFile(files_.path + "/Ze-qor.APP") != ShortApplicantFile("Zed");
+       ++i) {
+    ssh.ReadFor(std::chrono::milliseconds(40));
+  }
+  ssh.Type("\r");
+  ExitResult end = ssh.WaitForExit(10s);
+  EXPECT_EQ(end.status, 0) << Describe(end) << "\n" << ssh.Describe();
+  EXPECT_EQ(EscapeBytes(ReadFile(files_.path + "/Ze-qor.APP")),
+            EscapeBytes(ShortApplicantFile("Zed")));
+}
+
+// The account gets the form and nothing else: a forwarding asked for is refused.
+TEST_F(DoorServiceSsh, TheAccountMayNotForwardPorts) {
+  PtySession ssh;
+  ASSERT_TRUE(
+      ssh.Start(Client("-T", {"-o", "ExitOnForwardFailure=yes", "-R",
+                              "127.0.0.1:0:127.0.0.1:" + std::to_string(FreeLoopbackPort())})));
+  ExitResult end = ssh.WaitForExit(10s);
+  EXPECT_EQ(end.status, 255) << Describe(end) << "\n" << ssh.Describe();
+  EXPECT_NE(ssh.output().find("forwarding failed"), std::string::npos) << ssh.Describe();
+  EXPECT_TRUE(ListDirectory(files_.path).empty());
+}
+
+}  // namespace

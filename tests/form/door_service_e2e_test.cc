@@ -307,8 +307,6 @@ TEST_F(DoorServiceSsh, AnApplicantWithATerminalWritesTheExpectedFile) {
 
 // Without a terminal (ssh -T) from an ordinary, cooked terminal: Enter reaches the form as LF.
 TEST_F(DoorServiceSsh, AnApplicantWithoutATerminalWritesTheExpectedFile) {
-  GTEST_SKIP() << "the form does not take a lone LF as Enter yet, which ssh -T from a cooked "
-                  "terminal sends for it";
   PtySession ssh;
   ASSERT_TRUE(ssh.Start(Client("-T")));
   ASSERT_TRUE(ssh.WaitForText(8, "[Y/N] ? : ", 10s)) << ssh.Describe();

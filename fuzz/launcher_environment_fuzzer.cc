@@ -24,6 +24,7 @@
 #include "launcher/name_match.h"
 #include "launcher/runner.h"
 
+namespace qor {
 namespace {
 
 constexpr size_t kSmallCapacities[4] = {2, 3, 9, 64};
@@ -204,8 +205,10 @@ void CheckPathEntries(size_t capacity) {
 }
 
 }  // namespace
+}  // namespace qor
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace qor;
   if (size == 0) return 0;
   uint8_t mode = data[0];
   Fake.strings.clear();

@@ -12,6 +12,7 @@
 #include "reader/application.h"
 #include "reader/output.h"
 
+namespace qor {
 namespace {
 
 void Check(bool condition) {
@@ -29,8 +30,10 @@ int CsvCells(const std::string& line) {
 }
 
 }  // namespace
+}  // namespace qor
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace qor;
   const std::string bytes(reinterpret_cast<const char*>(data), size);
   Application app = ReadApplication(bytes);
 

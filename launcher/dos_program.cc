@@ -9,6 +9,8 @@
 #include "launcher/file_lookup.h"
 #include "launcher/launcher_system.h"
 
+namespace qor {
+
 bool IsDosProgram(const char* start, long length, bool is_com) {
   if (length < 0) return false;
   if (length >= 2 && start[0] == 'M' && start[1] == 'Z') return true;
@@ -71,3 +73,5 @@ int RunInDosBox(const char* dosbox, const char* path, bool in_current_directory,
   arguments[count] = nullptr;
   return System->StartAndWait(dosbox, arguments);
 }
+
+}  // namespace qor

@@ -4,6 +4,8 @@
 
 #include <stddef.h>
 
+namespace qor {
+
 // How many bytes of a program file's start IsDosProgram looks at.
 inline constexpr size_t kProgramStartLength = 4;
 
@@ -21,3 +23,5 @@ bool FindDosBox(char* found, size_t capacity);
 // or the errno when DOSBox cannot be started (then nothing is).
 int RunInDosBox(const char* dosbox, const char* path, bool in_current_directory,
                 const char* argument_text);
+
+}  // namespace qor

@@ -5,6 +5,8 @@
 
 #include "launcher/launcher_system.h"
 
+namespace qor {
+
 const char* FindEnvValue(const char* name) {
   size_t name_length = strlen(name);
   for (char* const* string = System->Environment(); *string != nullptr; ++string) {
@@ -41,3 +43,5 @@ bool GetPathEntry(PathCursor* cursor, char* entry, size_t capacity) {
   cursor->next = path;
   return false;
 }
+
+}  // namespace qor

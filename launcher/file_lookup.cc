@@ -8,6 +8,8 @@
 #include "launcher/launcher_system.h"
 #include "launcher/name_match.h"
 
+namespace qor {
+
 namespace {
 
 // Only regular files count, after following symbolic links; `listed`: the entry just listed.
@@ -89,3 +91,5 @@ int FindIgnoringCase(const char* directory, const Lookup& lookup, char* found, s
   }
   return nothing();
 }
+
+}  // namespace qor

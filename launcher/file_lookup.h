@@ -6,6 +6,8 @@
 
 #include "launcher/name_match.h"
 
+namespace qor {
+
 // Room for one full file name (a path of this system), with its zero byte.
 inline constexpr size_t kFullNameCapacity = 4096;
 
@@ -29,3 +31,5 @@ int FindIgnoringCase(const char* directory, const Lookup& lookup, char* found, s
 // Writes the concatenation of the parts to `out`; false when it does not fit.
 bool JoinNames(char* out, size_t capacity, const char* first, const char* second,
                const char* third = "", const char* fourth = "");
+
+}  // namespace qor

@@ -7,6 +7,8 @@
 #include <string.h>
 #include <unistd.h>
 
+namespace qor {
+
 namespace {
 
 bool WriteAll(const char* bytes, size_t length) {
@@ -50,3 +52,5 @@ bool AnswerHelpOrVersion(int argc, char** argv, const char* program, const char*
   *status = written ? 0 : 1;
   return true;
 }
+
+}  // namespace qor

@@ -1,6 +1,8 @@
 // The system the launcher's programs run on: set by each program's main, or by a test.
 #include "launcher/launcher_system.h"
 
+namespace qor {
+
 LauncherSystem* System = nullptr;
 
 bool LauncherSystem::IsListedRegularFile(const char* path) {
@@ -11,3 +13,5 @@ long LauncherSystem::ReadProgramStart(const char* path, char* buffer, size_t cap
   *own = IsOwnProgram(path);
   return *own ? -1 : ReadStart(path, buffer, capacity);
 }
+
+}  // namespace qor

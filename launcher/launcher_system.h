@@ -6,6 +6,8 @@
 
 #include <stddef.h>
 
+namespace qor {
+
 struct LauncherSystem {
   // The environment strings NAME=value in order, ended by a null pointer. Every started program
   // receives this same environment.
@@ -68,3 +70,5 @@ struct LauncherSystem {
 
 // The system the program runs on, set once by main (or by a test).
 extern LauncherSystem* System;
+
+}  // namespace qor

@@ -1,5 +1,5 @@
-// The launcher's programs on POSIX: environ, getcwd, getdents64 (opendir/readdir elsewhere), stat,
-// open and read, renameat2, link, unlink and rename, posix_spawn and waitpid, execv, and writev.
+// The launcher's programs on POSIX: environ, getcwd, open and fdopendir/readdir, stat, open and
+// read, renameat2, link, unlink and rename, posix_spawn and waitpid, execv, and writev.
 // No program is ever started through a shell.
 #include "launcher/launcher_system_posix.h"
 
@@ -8,7 +8,6 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
-#include <stdint.h>
 #include <stdio.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -19,95 +18,58 @@
 
 extern char** environ;
 
+namespace qor {
+
 namespace {
 
-// open(2) with O_CLOEXEC in one system call: musl's open follows such an open with an fcntl that
-// sets the flag again, for kernels older than 2.6.23.
 int OpenFile(const char* path, int flags) {
-#ifdef SYS_openat
-  return int(syscall(SYS_openat, AT_FDCWD, path, flags | O_CLOEXEC));
-#else
   return open(path, flags | O_CLOEXEC);
-#endif
 }
 
-#if defined(__linux__) && defined(SYS_getdents64)
-// Directories are listed with getdents64 into a buffer of the launcher's own: opendir would bring
-// the C library's allocator (its code and a heap page) into qorrun, which stays resident while
-// QORPLY runs. One listing at a time, as the seam allows.
-struct Listing {
-  int fd = -1;
-  alignas(8) char buffer[2048];
-  long used = 0;                         // bytes of entries in buffer
-  long next = 0;                         // offset of the next entry
-  unsigned char last_type = DT_UNKNOWN;  // the type of the entry given last, as listed
-};
-Listing TheListing;
+// One listing at a time, as the seam allows, and the type of the entry given last as the
+// listing told it.
+#ifndef DT_UNKNOWN  // a listing that tells no types: every entry is looked at
+constexpr unsigned char DT_UNKNOWN = 0, DT_REG = 8, DT_LNK = 10;
+#endif
+DIR* TheListing = nullptr;
+unsigned char LastType = DT_UNKNOWN;
 
 int OpenListing(const char* path) {
+  int fd = -1;
 #ifdef O_NOATIME
   // A listing leaves the directory's access time alone where it may (its owner's): after every
   // rename of the job the file system would otherwise write the time of the next listing.
-  TheListing.fd = OpenFile(path, O_RDONLY | O_DIRECTORY | O_NOATIME);
-  if (TheListing.fd < 0 && errno == EPERM) TheListing.fd = OpenFile(path, O_RDONLY | O_DIRECTORY);
+  fd = OpenFile(path, O_RDONLY | O_DIRECTORY | O_NOATIME);
+  if (fd < 0 && errno == EPERM) fd = OpenFile(path, O_RDONLY | O_DIRECTORY);
 #else
-  TheListing.fd = OpenFile(path, O_RDONLY | O_DIRECTORY);
+  fd = OpenFile(path, O_RDONLY | O_DIRECTORY);
 #endif
-  TheListing.used = TheListing.next = 0;
-  return TheListing.fd >= 0 ? 0 : errno;
+  if (fd < 0) return errno;
+  TheListing = fdopendir(fd);
+  if (TheListing == nullptr) {
+    int error = errno;
+    close(fd);
+    return error;
+  }
+  return 0;
 }
 
 // The name of the next entry, or nullptr at the end (or on an error, which ends the listing).
 const char* NextListed() {
-  Listing& l = TheListing;
-  if (l.fd < 0) return nullptr;
-  if (l.next >= l.used) {
-    do {
-      l.used = syscall(SYS_getdents64, l.fd, l.buffer, sizeof l.buffer);
-    } while (l.used < 0 && errno == EINTR);
-    l.next = 0;
-    if (l.used <= 0) return nullptr;
-  }
-  // struct linux_dirent64: inode (8 bytes), offset (8), record length (2), type (1), the name.
-  const char* entry = l.buffer + l.next;
-  uint16_t length;
-  memcpy(&length, entry + 16, sizeof length);
-  l.next += length;
-  l.last_type = static_cast<unsigned char>(entry[18]);
-  return entry + 19;
-}
-
-unsigned char LastListedType() {
-  return TheListing.last_type;
-}
-
-void CloseListing() {
-  if (TheListing.fd >= 0) close(TheListing.fd);
-  TheListing.fd = -1;
-}
-#else
-DIR* TheListing = nullptr;
-
-int OpenListing(const char* path) {
-  TheListing = opendir(path);
-  return TheListing != nullptr ? 0 : errno;
-}
-
-const char* NextListed() {
   if (TheListing == nullptr) return nullptr;
   struct dirent* entry = readdir(TheListing);
-  return entry != nullptr ? entry->d_name : nullptr;
+  if (entry == nullptr) return nullptr;
+#ifdef _DIRENT_HAVE_D_TYPE
+  LastType = entry->d_type;
+#endif
+  return entry->d_name;
 }
 
 void CloseListing() {
   if (TheListing != nullptr) closedir(TheListing);
   TheListing = nullptr;
+  LastType = DT_UNKNOWN;
 }
-
-unsigned char LastListedType() {
-  return DT_UNKNOWN;
-}
-#endif
 
 // Set by HoldSignals. The signals that a started program gets back with default handling (those
 // of SIGINT, SIGQUIT and SIGPIPE that the launcher was started with ignored), and the signal mask
@@ -172,7 +134,7 @@ struct PosixSystem final : LauncherSystem {
   }
 
   bool IsListedRegularFile(const char* path) override {
-    switch (LastListedType()) {
+    switch (LastType) {
       case DT_REG:
         return true;
       case DT_LNK:      // followed
@@ -355,3 +317,5 @@ void EndByHeldSignal() {
 LauncherSystem* PosixLauncherSystem() {
   return &ThePosixSystem;
 }
+
+}  // namespace qor

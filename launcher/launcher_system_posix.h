@@ -3,6 +3,8 @@
 
 #include "launcher/launcher_system.h"
 
+namespace qor {
+
 // Sets qorrun's signals for the rest of its run. SIGINT and SIGQUIT are never acted on (blocked
 // for good, which ignores them as system(3) does), so that a Ctrl-C meant for a started program
 // never keeps it from renaming the file back, and SIGPIPE, so that a reader of its output that
@@ -17,3 +19,5 @@ void HoldSignals();
 void EndByHeldSignal();
 
 LauncherSystem* PosixLauncherSystem();
+
+}  // namespace qor

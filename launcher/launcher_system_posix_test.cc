@@ -12,6 +12,8 @@
 
 #include "tests/support/temp_dir.h"
 
+namespace qor {
+
 namespace {
 
 TEST(PosixLauncherSystem, OnlyRegularFilesCountAfterFollowingLinks) {
@@ -191,3 +193,5 @@ TEST(PosixLauncherSystem, TellsTheCurrentDirectoryWhenItFits) {
 }
 
 }  // namespace
+
+}  // namespace qor

@@ -4,6 +4,7 @@
 #include "launcher/launcher_system_posix.h"
 #include "launcher/runner.h"
 
+namespace qor {
 namespace {
 
 constexpr char kHelp[] =
@@ -25,13 +26,14 @@ constexpr char kHelp[] =
     "See qorrun(1) and qorcmd(1).\n";
 
 }  // namespace
+}  // namespace qor
 
 int main(int argc, char** argv) {
   int status;
-  if (AnswerHelpOrVersion(argc, argv, "qorrun", kHelp, &status)) return status;
-  HoldSignals();
-  System = PosixLauncherSystem();
-  status = CommandList();
-  EndByHeldSignal();
+  if (qor::AnswerHelpOrVersion(argc, argv, "qorrun", qor::kHelp, &status)) return status;
+  qor::HoldSignals();
+  qor::System = qor::PosixLauncherSystem();
+  status = qor::CommandList();
+  qor::EndByHeldSignal();
   return status;
 }

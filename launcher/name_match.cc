@@ -3,6 +3,8 @@
 
 #include <string.h>  // a C header: the interpreter may use another C library
 
+namespace qor {
+
 namespace {
 
 char FoldCase(char c) {
@@ -24,3 +26,5 @@ bool IsBetterMatch(const char* name, const char* best, const char* wanted) {
   if (strcmp(name, wanted) == 0) return true;
   return strcmp(name, best) < 0;  // strcmp compares bytes as unsigned char
 }
+
+}  // namespace qor

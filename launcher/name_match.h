@@ -4,6 +4,8 @@
 
 #include <stddef.h>
 
+namespace qor {
+
 // Room for one name of a directory entry (NAME_MAX), with its zero byte.
 inline constexpr size_t kNameCapacity = 256;
 
@@ -14,3 +16,5 @@ bool NamesEqualIgnoringCase(const char* a, const char* b);
 // `best` (nullptr: nothing chosen yet). The exact spelling wins; otherwise the smaller name in
 // byte order, so the choice never depends on the order of the directory.
 bool IsBetterMatch(const char* name, const char* best, const char* wanted);
+
+}  // namespace qor

@@ -9,6 +9,8 @@
 #include "launcher/environment.h"
 #include "launcher/launcher_system.h"
 
+namespace qor {
+
 namespace {
 
 constexpr char kNotFoundMessage[] = "Bad command or file name\r\n";
@@ -226,3 +228,5 @@ int CommandList() {
   RunWithInterpreter(Shared.tail);
   return ran ? 0 : 1;
 }
+
+}  // namespace qor

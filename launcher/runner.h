@@ -6,6 +6,8 @@
 
 #include "launcher/file_lookup.h"
 
+namespace qor {
+
 // A command tail: the words a started program receives after its own name. A file name is
 // always one word, blanks and all, and is not copied; only argument texts are split at blanks,
 // into the tail's own room.
@@ -50,3 +52,5 @@ void PrintText(const char* text);
 // Renames qorply.dat to qorply.exe through the interpreter, runs QORPLY with qordisk.dat, renames
 // the file back; gives the exit status: 0 when QORPLY ran, 1 when it did not.
 int CommandList();
+
+}  // namespace qor

@@ -14,6 +14,8 @@
 #include "launcher/environment.h"
 #include "tests/support/fake_launcher_system.h"
 
+namespace qor {
+
 namespace {
 
 using Words = std::vector<std::string>;
@@ -493,3 +495,5 @@ TEST_F(RunnerTest, ABatchFileThatCannotBeRunIsReportedAndEndsWithOne) {
 }
 
 }  // namespace
+
+}  // namespace qor

@@ -5,7 +5,7 @@
 
 #include "form/cp437.h"
 
-using namespace qor;  // the form's text: its rows and code page 437
+namespace qor {
 
 namespace {
 
@@ -169,3 +169,5 @@ Application ReadApplication(std::string_view bytes) {
   app.state = AppFileState::kComplete;
   return app;
 }
+
+}  // namespace qor

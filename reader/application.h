@@ -9,7 +9,7 @@
 
 #include "form/appfile_rows.h"
 
-using namespace qor;  // the form's text: its rows and code page 437
+namespace qor {
 
 // More than this is no application file (the longest one is under 2 KiB; a SAUCE record with
 // its longest comment adds 16 KiB).
@@ -54,3 +54,5 @@ std::string DescribeRow(AppRowId row);
 // Code page 437 bytes as UTF-8, through the form's table.
 void AppendUtf8(std::string* out, std::string_view cp437);
 std::string Utf8(std::string_view cp437);
+
+}  // namespace qor

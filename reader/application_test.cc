@@ -10,7 +10,7 @@
 
 #include "tests/support/application_fixtures.h"
 
-using namespace qor;  // the form's text: its rows and code page 437
+namespace qor {
 
 namespace {
 
@@ -145,3 +145,5 @@ TEST(DescribeRow, NamesTheRowAndItsAlternative) {
 }
 
 }  // namespace
+
+}  // namespace qor

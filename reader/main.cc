@@ -3,6 +3,6 @@
 #include "reader/reader_system_posix.h"
 
 int main(int argc, char** argv) {
-  return RunReader(std::vector<std::string>(argv + 1, argv + argc), QOR_VERSION,
-                   PosixReaderSystem());
+  return qor::RunReader(std::vector<std::string>(argv + 1, argv + argc), QOR_VERSION,
+                        qor::PosixReaderSystem());
 }

@@ -1,7 +1,7 @@
 // The three forms of qorread's output, all built from the rows the file holds.
 #include "reader/output.h"
 
-using namespace qor;  // the form's text: its rows and code page 437
+namespace qor {
 
 namespace {
 
@@ -138,3 +138,5 @@ std::string PrintableName(std::string_view name) {
   }
   return printable;
 }
+
+}  // namespace qor

@@ -8,6 +8,8 @@
 
 #include "reader/application.h"
 
+namespace qor {
+
 // What stands for the new-user password unless it is asked for.
 inline constexpr std::string_view kHiddenPassword = "********";
 
@@ -37,3 +39,5 @@ std::string ApplicationAsCsv(std::string_view file_name, const Application& app,
 
 // A name for a header line or a message: control characters become '?'.
 std::string PrintableName(std::string_view name);
+
+}  // namespace qor

@@ -8,7 +8,7 @@
 
 #include "tests/support/application_fixtures.h"
 
-using namespace qor;  // the form's text: its rows and code page 437
+namespace qor {
 
 namespace {
 
@@ -74,3 +74,5 @@ TEST(ReaderOutput, AnIncompleteFileHoldsTheFieldsOfItsWholeRowsOnly) {
 }
 
 }  // namespace
+
+}  // namespace qor

@@ -8,7 +8,7 @@
 #include "reader/application.h"
 #include "reader/output.h"
 
-using namespace qor;  // the form's text: its rows and code page 437
+namespace qor {
 
 namespace {
 
@@ -150,3 +150,5 @@ int RunReader(const std::vector<std::string>& arguments, const char* version,
   }
   return status;
 }
+
+}  // namespace qor

@@ -6,6 +6,8 @@
 
 #include "reader/reader_system.h"
 
+namespace qor {
+
 // Exit statuses: every file a complete application; a file incomplete; a file that is no
 // application or cannot be read (and a command line that cannot be followed).
 inline constexpr int kAllComplete = 0;
@@ -14,3 +16,5 @@ inline constexpr int kSomeUnreadable = 2;
 
 // arguments: argv without the program's name. version: the line --version shows after the name.
 int RunReader(const std::vector<std::string>& arguments, const char* version, ReaderSystem& system);
+
+}  // namespace qor

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+namespace qor {
+
 struct ReaderSystem {
   virtual ~ReaderSystem() = default;
   // Reads the file into *bytes, stopping after limit + 1 bytes. 0, or the errno.
@@ -14,3 +16,5 @@ struct ReaderSystem {
   virtual bool WriteOutput(std::string_view bytes) = 0;
   virtual void WriteError(std::string_view bytes) = 0;
 };
+
+}  // namespace qor

@@ -6,6 +6,8 @@
 #include <signal.h>
 #include <unistd.h>
 
+namespace qor {
+
 namespace {
 
 bool WriteAll(int fd, std::string_view bytes) {
@@ -48,3 +50,5 @@ ReaderSystem& PosixReaderSystem() {
   static PosixSystem system;
   return system;
 }
+
+}  // namespace qor

@@ -3,6 +3,10 @@
 
 #include "reader/reader_system.h"
 
+namespace qor {
+
 // The process's one system; SIGPIPE is ignored from here on, so a closed output is an error
 // that qorread reports rather than the end of the process.
 ReaderSystem& PosixReaderSystem();
+
+}  // namespace qor

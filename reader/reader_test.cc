@@ -11,6 +11,8 @@
 
 #include "tests/support/application_fixtures.h"
 
+namespace qor {
+
 namespace {
 
 struct FakeReaderSystem : ReaderSystem {
@@ -85,3 +87,5 @@ TEST(RunReader, NoApplicationIsLeftOutOfTheTextButKeptInJson) {
 }
 
 }  // namespace
+
+}  // namespace qor

@@ -12,6 +12,8 @@
 #include "launcher/launcher_system.h"
 #include "launcher/name_match.h"
 
+namespace qor {
+
 namespace {
 
 constexpr char kUsage[] = "Usage: qorcmd /C RENAME old new, or qorcmd /C program [arguments]";
@@ -179,3 +181,5 @@ int RunInterpreter(int argc, char** argv) {
   }
   return RunFile(argv + 2);
 }
+
+}  // namespace qor

@@ -11,6 +11,8 @@
 
 #include "tests/support/fake_launcher_system.h"
 
+namespace qor {
+
 namespace {
 
 using Words = std::vector<std::string>;
@@ -308,3 +310,5 @@ TEST_F(InterpreterTest, ABatchFileThatCannotBeRunIsABadCommand) {
 }
 
 }  // namespace
+
+}  // namespace qor

@@ -3,6 +3,7 @@
 #include "launcher/interpreter/command_interpreter.h"
 #include "launcher/launcher_system_posix.h"
 
+namespace qor {
 namespace {
 
 constexpr char kHelp[] =
@@ -21,10 +22,11 @@ constexpr char kHelp[] =
     "program's own. See qorcmd(1).\n";
 
 }  // namespace
+}  // namespace qor
 
 int main(int argc, char** argv) {
   int status;
-  if (AnswerHelpOrVersion(argc, argv, "qorcmd", kHelp, &status)) return status;
-  System = PosixLauncherSystem();
-  return RunInterpreter(argc, argv);
+  if (qor::AnswerHelpOrVersion(argc, argv, "qorcmd", qor::kHelp, &status)) return status;
+  qor::System = qor::PosixLauncherSystem();
+  return qor::RunInterpreter(argc, argv);
 }

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
+namespace qor {
+
 namespace {
 
 std::vector<std::string> Words(char* const* arguments) {
@@ -181,3 +183,5 @@ void FakeLauncherSystem::WriteOutput(const char* const* parts, int count) {
 void FakeLauncherSystem::WriteError(const char* const* parts, int count) {
   for (int i = 0; i < count; ++i) errors += parts[i];
 }
+
+}  // namespace qor

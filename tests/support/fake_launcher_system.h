@@ -10,6 +10,8 @@
 
 #include "launcher/launcher_system.h"
 
+namespace qor {
+
 struct FakeLauncherSystem : LauncherSystem {
   enum class Kind { kRegular, kDirectory, kOther };  // kOther: a device, a socket, a FIFO
 
@@ -81,3 +83,5 @@ struct FakeLauncherSystem : LauncherSystem {
   // Makes appears_before_change appear, once.
   void SomeoneElseChanges();
 };
+
+}  // namespace qor

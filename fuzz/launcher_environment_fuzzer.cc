@@ -117,7 +117,7 @@ struct FuzzSystem final : LauncherSystem {
   int Rename(const char*, const char*) override { Fault("the launcher renamed a file"); }
   int Become(const char*, char* const*) override { Fault("the launcher became a program"); }
 
-  int StartAndWait(const char* path, char* const* arguments) override {
+  int StartAndWait(const char* path, char* const* arguments, HeldSignals signals) override {
     ++starts;
     Check(starts <= 3, "more programs started than the list has commands");
     Check(arguments[0] != nullptr && std::strcmp(arguments[0], path) == 0,
@@ -125,21 +125,35 @@ struct FuzzSystem final : LauncherSystem {
     int count = 0;
     while (arguments[count] != nullptr) ++count;
     Check(count <= kMaxTailWords + 1, "too many arguments");
-    const char* name = std::strrchr(path, '/');
-    bool found_qorply = name != nullptr && std::any_of(listing.begin(), listing.end(), [&](auto n) {
-                          return std::strcmp(n, name + 1) == 0;
-                        });
-    bool is_batch = found_qorply && NamesEqualIgnoringCase(name + 1, "QORPLY.BAT");
-    Check((found_qorply && !is_batch) || (have_comspec && comspec == path),
-          "started something that is neither COMSPEC nor a QORPLY program");
-    // A found program's name was built in a buffer; COMSPEC's is the environment's own.
-    if (!(have_comspec && comspec == path)) {
-      Check(std::strlen(path) < kFullNameCapacity, "a program name overran its buffer");
+    // The interpreter is started with "/C" first: a RENAME of the list, or a batch QORPLY. Every
+    // other start is a QORPLY program found in a listing, whatever COMSPEC names.
+    if (count >= 2 && std::strcmp(arguments[1], "/C") == 0) {
+      Check(have_comspec && comspec == path, "an interpreter command started other than COMSPEC");
+      bool rename = count >= 3 && std::strcmp(arguments[2], "RENAME") == 0;
+      // A held signal ends QORPLY, never a rename (the file would stay renamed).
+      Check(signals == (rename ? HeldSignals::kKept : HeldSignals::kPassedOn),
+            "held signals go to other than QORPLY");
+      if (!rename) {
+        Check(count >= 3 && ListedQorply(arguments[2], true), "COMSPEC ran other than QORPLY.BAT");
+        qorply_ran = true;
+      }
+      return 0;
     }
-    bool batch_run =
-        have_comspec && comspec == path && count >= 3 && std::strcmp(arguments[2], "RENAME") != 0;
-    if ((found_qorply && !is_batch) || batch_run) qorply_ran = true;
+    Check(ListedQorply(path, false), "started something that is neither COMSPEC nor a QORPLY");
+    Check(signals == HeldSignals::kPassedOn, "QORPLY does not get the held signals");
+    // A found program's name was built in a buffer.
+    Check(std::strlen(path) < kFullNameCapacity, "a program name overran its buffer");
+    qorply_ran = true;
     return 0;
+  }
+
+  // Whether `path` ends in a listed name that is a file: the batch file, or one of the others.
+  bool ListedQorply(const char* path, bool batch) const {
+    const char* slash = std::strrchr(path, '/');
+    const char* name = slash != nullptr ? slash + 1 : path;
+    return !entries_are_directories && NamesEqualIgnoringCase(name, "QORPLY.BAT") == batch &&
+           std::any_of(listing.begin(), listing.end(),
+                       [&](const char* listed) { return std::strcmp(listed, name) == 0; });
   }
 
   void WriteOutput(const char* const* parts, int count) override {

@@ -71,7 +71,7 @@ int RunInDosBox(const char* dosbox, const char* path, bool in_current_directory,
     add(line);
   }
   arguments[count] = nullptr;
-  return System->StartAndWait(dosbox, arguments);
+  return System->StartAndWait(dosbox, arguments, HeldSignals::kPassedOn);
 }
 
 }  // namespace qor

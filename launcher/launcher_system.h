@@ -8,6 +8,12 @@
 
 namespace qor {
 
+// What a started program gets of the SIGHUP or SIGTERM that the launcher holds back.
+enum class HeldSignals {
+  kKept,      // nothing: the launcher keeps it until its list is done
+  kPassedOn,  // the signal, sent on to the program as it comes (or at once, if it came before)
+};
+
 struct LauncherSystem {
   // The environment strings NAME=value in order, ended by a null pointer. Every started program
   // receives this same environment.
@@ -51,8 +57,10 @@ struct LauncherSystem {
 
   // Starts the program file at `path` with `arguments` (argument 0 first, ended by a null
   // pointer) and waits until it has ended: 0 once it ran, whatever it returned, or the errno of
-  // a program that cannot be started (then nothing is).
-  virtual int StartAndWait(const char* path, char* const* arguments) = 0;
+  // a program that cannot be started (then nothing is). A SIGHUP or SIGTERM that the launcher
+  // holds back (see HoldSignals) is passed on to the program while it runs where `signals` says
+  // so: QORPLY gets it, the interpreter's renames never do, so that the file is renamed back.
+  virtual int StartAndWait(const char* path, char* const* arguments, HeldSignals signals) = 0;
   // Makes this process the program at `path`, with `arguments`. Returns only when that cannot be
   // done, with the errno (a fake gives 0 for a program that ran).
   virtual int Become(const char* path, char* const* arguments) = 0;

@@ -79,6 +79,33 @@ sigset_t ChildMask;
 bool SignalsHeld = false;
 
 constexpr int kHeldSignals[] = {SIGHUP, SIGTERM};
+// What a wait that passes the held signals on waits for: those of them that the launcher acts
+// on (not ignored at its start), and SIGCHLD, the end of the program.
+sigset_t PassedOnSignals;
+// A held signal that such a wait took (and passed on); 0 while none came. It ends the launcher
+// after its list (EndByHeldSignal), as one still pending does.
+int TakenSignal = 0;
+
+// Waits for the started program to end; a SIGHUP or SIGTERM that comes meanwhile (or came before)
+// is sent on to it. Every signal stays blocked: the wait takes them one at a time with sigwait.
+void WaitPassingSignalsOn(pid_t child) {
+  if (TakenSignal != 0) kill(child, TakenSignal);
+  while (true) {
+    int status;
+    pid_t ended = waitpid(child, &status, WNOHANG);
+    if (ended == child || (ended < 0 && errno != EINTR)) return;
+    // A SIGCHLD that ends the wait after the look above stays pending until it is taken here.
+    int signal_number = 0;
+    if (sigwait(&PassedOnSignals, &signal_number) != 0) break;
+    if (signal_number != SIGCHLD) {
+      TakenSignal = signal_number;
+      kill(child, signal_number);
+    }
+  }
+  int status;
+  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+}
 
 // Writes the parts with writev, going on after a partial write.
 void WriteParts(int fd, const char* const* parts, int count) {
@@ -189,7 +216,7 @@ struct PosixSystem final : LauncherSystem {
     return rename(from, to) == 0 ? 0 : errno;
   }
 
-  int StartAndWait(const char* path, char* const* arguments) override {
+  int StartAndWait(const char* path, char* const* arguments, HeldSignals signals) override {
     posix_spawnattr_t attributes;
     int error = posix_spawnattr_init(&attributes);
     if (error != 0) return error;
@@ -200,8 +227,10 @@ struct PosixSystem final : LauncherSystem {
     }
     pid_t child;
     error = posix_spawn(&child, path, nullptr, &attributes, arguments, Environment());
-    if (error == 0) {
-      // SIGHUP and SIGTERM are held back meanwhile: the wait is not cut short.
+    if (error == 0 && SignalsHeld && signals == HeldSignals::kPassedOn) {
+      WaitPassingSignalsOn(child);
+    } else if (error == 0) {
+      // SIGHUP and SIGTERM stay held back meanwhile: the wait is not cut short.
       int status;
       while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
       }
@@ -290,13 +319,28 @@ void HoldSignals() {
     }
     sigaddset(&held, signal_number);
   }
-  for (int signal_number : kHeldSignals) sigaddset(&held, signal_number);
+  sigemptyset(&PassedOnSignals);
+  sigaddset(&PassedOnSignals, SIGCHLD);
+  for (int signal_number : kHeldSignals) {
+    sigaddset(&held, signal_number);
+    struct sigaction current;
+    if (sigaction(signal_number, nullptr, &current) == 0 && current.sa_handler != SIG_IGN) {
+      sigaddset(&PassedOnSignals, signal_number);
+    }
+  }
+  // The end of a started program is waited for as a signal too. Where the launcher was started
+  // with SIGCHLD ignored, the system would send none (and reap the programs itself): it gets its
+  // default handling back, which started programs then inherit.
+  sigaddset(&held, SIGCHLD);
+  signal(SIGCHLD, SIG_DFL);
   sigprocmask(SIG_BLOCK, &held, &ChildMask);
   SignalsHeld = true;
 }
 
 void EndByHeldSignal() {
   if (!SignalsHeld) return;
+  // One that a wait took is pending again, and ends the process as one held all along does.
+  if (TakenSignal != 0) raise(TakenSignal);
   sigset_t pending;
   if (sigpending(&pending) != 0) return;
   for (int signal_number : kHeldSignals) {

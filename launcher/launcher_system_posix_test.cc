@@ -81,7 +81,7 @@ TEST(PosixLauncherSystem, StartsWithSeparateWordsAndWaitsForTheEnd) {
   std::vector<char*> arguments;
   for (std::string& word : words) arguments.push_back(word.data());
   arguments.push_back(nullptr);
-  PosixLauncherSystem()->StartAndWait(program.c_str(), arguments.data());
+  PosixLauncherSystem()->StartAndWait(program.c_str(), arguments.data(), HeldSignals::kKept);
   EXPECT_EQ(ReadFile(record), "[" + program + "]\n[" + record + "]\n[two words]\n[]\n");
 }
 
@@ -99,7 +99,8 @@ TEST(PosixLauncherSystem, AFileThatIsNoProgramStartsNothing) {
                     Case{"missing", ENOENT}}) {
     std::string path = work.path + "/" + test.name;
     char* arguments[] = {path.data(), nullptr};
-    EXPECT_EQ(PosixLauncherSystem()->StartAndWait(path.c_str(), arguments), test.error)
+    EXPECT_EQ(PosixLauncherSystem()->StartAndWait(path.c_str(), arguments, HeldSignals::kKept),
+              test.error)
         << test.name;
     EXPECT_FALSE(Exists(marker)) << test.name;
   }

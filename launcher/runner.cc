@@ -103,7 +103,7 @@ bool RunBatchFile(const char* path, const char* argument_text) {
     Complain(path, " cannot be started: its command line is too long");
     return false;
   }
-  int error = LaunchProgram(interpreter, tail);
+  int error = LaunchProgram(interpreter, tail, HeldSignals::kPassedOn);
   if (error != 0) ComplainCannotStart(interpreter, error);
   return error == 0;
 }
@@ -137,7 +137,7 @@ bool RunProgramFile(const char* path, bool is_com, bool in_current_directory,
   }
   CommandTail& tail = EmptyTail();
   AddTailWords(&tail, argument_text);  // the list's own short text always fits
-  int error = LaunchProgram(path, tail);
+  int error = LaunchProgram(path, tail, HeldSignals::kPassedOn);
   if (error != 0) ComplainCannotStart(path, error);
   return error == 0;
 }
@@ -160,13 +160,13 @@ bool AddTailWords(CommandTail* tail, const char* text) {
   }
 }
 
-int LaunchProgram(const char* full_name, const CommandTail& tail) {
+int LaunchProgram(const char* full_name, const CommandTail& tail, HeldSignals signals) {
   // posix_spawn takes char* const*; nothing writes through these.
   char* arguments[kMaxTailWords + 2];
   arguments[0] = const_cast<char*>(full_name);
   for (int i = 0; i < tail.count; ++i) arguments[i + 1] = const_cast<char*>(tail.words[i]);
   arguments[tail.count + 1] = nullptr;
-  return System->StartAndWait(full_name, arguments);
+  return System->StartAndWait(full_name, arguments, signals);
 }
 
 const char* Interpreter() {
@@ -177,7 +177,7 @@ const char* Interpreter() {
 
 void RunWithInterpreter(const CommandTail& tail) {
   const char* interpreter = Interpreter();
-  if (interpreter != nullptr) LaunchProgram(interpreter, tail);
+  if (interpreter != nullptr) LaunchProgram(interpreter, tail, HeldSignals::kKept);
 }
 
 bool RunProgram(const char* name, const char* argument_text) {

@@ -5,6 +5,7 @@
 #include <stddef.h>
 
 #include "launcher/file_lookup.h"
+#include "launcher/launcher_system.h"
 
 namespace qor {
 
@@ -28,8 +29,9 @@ bool AddTailWord(CommandTail* tail, const char* word);
 bool AddTailWords(CommandTail* tail, const char* text);
 
 // Starts the program file `full_name` with the tail's words as its arguments and waits for it:
-// 0 once it ran, or the errno of a program that cannot be started.
-int LaunchProgram(const char* full_name, const CommandTail& tail);
+// 0 once it ran, or the errno of a program that cannot be started. `signals`: whether the
+// program gets the SIGHUP or SIGTERM that the launcher holds back (QORPLY does).
+int LaunchProgram(const char* full_name, const CommandTail& tail, HeldSignals signals);
 
 // The command interpreter: the value of COMSPEC, unless that is missing or names the launcher
 // itself (which would start the launcher again at every level, without end); nullptr then.

@@ -404,6 +404,35 @@ TEST_F(RunnerTest, CommandListRenamesRunsAndRenamesBack) {
   EXPECT_EQ(fake.files.count("/w/qorply.exe"), 0u);
 }
 
+// A SIGHUP or SIGTERM that the launcher holds back goes on to QORPLY however it is run, and
+// never to a rename, which must still bring the file back.
+TEST_F(RunnerTest, OnlyQorplyGetsTheHeldSignals) {
+  const struct {
+    const char* title;
+    const char* qorply;
+    const char* content;
+  } kCases[] = {
+      {"a program of this system", "/w/qorply.dat", "#!/bin/sh"},
+      {"a batch file, through the interpreter", "/w/QORPLY.BAT", "echo"},
+      {"a DOS program, in DOSBox", "/w/qorply.dat", "MZ"},
+  };
+  for (const auto& test : kCases) {
+    SCOPED_TRACE(test.title);
+    fake = FakeLauncherSystem();
+    fake.environment = {"PATH=/usr/bin", std::string("COMSPEC=") + kInterpreter};
+    fake.interpreter_path = kInterpreter;
+    fake.Add(kInterpreter);
+    fake.Add(kDosBox);
+    fake.Add(test.qorply);
+    fake.contents[test.qorply] = test.content;
+    EXPECT_EQ(CommandList(), 0) << fake.errors;
+    ASSERT_EQ(fake.started.size(), 3u);
+    EXPECT_EQ(
+        fake.started_signals,
+        (std::vector<HeldSignals>{HeldSignals::kKept, HeldSignals::kPassedOn, HeldSignals::kKept}));
+  }
+}
+
 // A COMSPEC that names the launcher's own file would start the launcher again at every level:
 // it counts as missing.
 TEST_F(RunnerTest, CommandListWithoutAnInterpreterStillRunsTheProgram) {

@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -46,8 +47,8 @@ class LauncherRun : public testing::Test {
     options.arguments = {QORRUN_PATH};
     options.arguments.insert(options.arguments.end(), extra_arguments.begin(),
                              extra_arguments.end());
-    options.environment = {std::string("COMSPEC=") + QORCMD_PATH,
-                           "PATH=" + records.path + ":/usr/bin:/bin", "QOR_RECORD=" + Record()};
+    options.environment = {"COMSPEC=" + interpreter, "PATH=" + records.path + ":/usr/bin:/bin",
+                           "QOR_RECORD=" + Record()};
     options.environment.insert(options.environment.end(), extra_environment.begin(),
                                extra_environment.end());
     options.ignore_interrupts = ignore_interrupts;
@@ -77,8 +78,9 @@ class LauncherRun : public testing::Test {
   std::string In(const std::string& name) const { return directory + "/" + name; }
 
   TempDir work;
-  TempDir records;        // the record, and the first (empty) PATH directory
-  std::string directory;  // the launcher's current directory
+  TempDir records;                        // the record, and the first (empty) PATH directory
+  std::string directory;                  // the launcher's current directory
+  std::string interpreter = QORCMD_PATH;  // COMSPEC
   bool ignore_interrupts = false;
   bool ignore_hangups = false;
   std::function<void(pid_t)> while_running;
@@ -190,6 +192,46 @@ TEST_F(LauncherRun, AHangupOrTerminateWhileQorplyRunsRenamesBackThenEndsByIt) {
         << "wait status " << result.wait_status;
     EXPECT_EQ(result.output, "");
     EXPECT_EQ(ListDirectory(directory), (Names{"qorply.dat"}));
+  }
+}
+
+// A service manager or a board's node watchdog stops the launcher alone (kill PID): it passes
+// the signal on to QORPLY, renames the file back and ends by the signal, without waiting for
+// QORPLY's own end. A signal that comes during the first rename reaches QORPLY as it starts.
+TEST_F(LauncherRun, AHangupOrTerminateSentToTheLauncherAloneIsPassedOnToQorply) {
+  // An interpreter that has the launcher signalled during the first rename, then does it.
+  const std::string signalling_interpreter = records.path + "/signalling-qorcmd";
+  for (bool during_rename : {false, true}) {
+    for (const char* signal_name : {"HUP", "TERM"}) {
+      int signal_number = std::string(signal_name) == "HUP" ? SIGHUP : SIGTERM;
+      SCOPED_TRACE(std::string(signal_name) +
+                   (during_rename ? " during the first rename" : " while QORPLY runs"));
+      std::remove(Record().c_str());
+      WriteFile(In("qorply.dat"), "#!/bin/sh\necho started >> \"$QOR_RECORD\"\nexec sleep 30\n",
+                0755);
+      WriteFile(signalling_interpreter,
+                std::string("#!/bin/sh\n[ \"$4\" = qorply.exe ] && kill -") + signal_name +
+                    " $PPID\nexec " + QORCMD_PATH + " \"$@\"\n",
+                0755);
+      bool sent = during_rename;
+      auto sent_at = std::chrono::steady_clock::now();
+      while_running = [&](pid_t launcher) {
+        if (!sent && Exists(Record())) {
+          kill(launcher, signal_number);  // the launcher's process alone, not its job
+          sent = true;
+          sent_at = std::chrono::steady_clock::now();
+        }
+      };
+      interpreter = during_rename ? signalling_interpreter : QORCMD_PATH;
+      ChildResult result = Run();
+      auto took = std::chrono::steady_clock::now() - sent_at;
+      EXPECT_TRUE(sent);
+      EXPECT_FALSE(result.timed_out);
+      EXPECT_LT(took, std::chrono::seconds(3));
+      EXPECT_TRUE(WIFSIGNALED(result.wait_status) && WTERMSIG(result.wait_status) == signal_number)
+          << "wait status " << result.wait_status << ", errors: " << result.errors;
+      EXPECT_EQ(ListDirectory(directory), (Names{"qorply.dat"}));
+    }
   }
 }
 

@@ -161,7 +161,8 @@ int FakeLauncherSystem::Become(const char* path, char* const* arguments) {
   return become_error;
 }
 
-int FakeLauncherSystem::StartAndWait(const char* path, char* const* arguments) {
+int FakeLauncherSystem::StartAndWait(const char* path, char* const* arguments,
+                                     HeldSignals signals) {
   std::vector<std::string> words = Words(arguments);
   EXPECT_FALSE(words.empty());
   if (!words.empty()) {
@@ -170,6 +171,7 @@ int FakeLauncherSystem::StartAndWait(const char* path, char* const* arguments) {
   auto error = start_errors.find(path);
   if (error != start_errors.end() && error->second != 0) return error->second;
   started.push_back(words);
+  started_signals.push_back(signals);
   if (path == interpreter_path && words.size() == 5 && words[1] == "/C" && words[2] == "RENAME") {
     RenameNoReplace(words[3].c_str(), words[4].c_str());
   }

@@ -43,6 +43,7 @@ struct FakeLauncherSystem : LauncherSystem {
   int become_error = 0;
 
   std::vector<std::vector<std::string>> started;  // the argument vector of each program started
+  std::vector<HeldSignals> started_signals;       // and what each was to get of held signals
   std::vector<std::string> became;                // the argument vector of a Become
   std::vector<std::string> listed;                // each directory listed, in order
   int environment_reads = 0;                      // calls of Environment()
@@ -66,7 +67,7 @@ struct FakeLauncherSystem : LauncherSystem {
   int Link(const char* from, const char* to) override;
   int Unlink(const char* path) override;
   int Rename(const char* from, const char* to) override;
-  int StartAndWait(const char* path, char* const* arguments) override;
+  int StartAndWait(const char* path, char* const* arguments, HeldSignals signals) override;
   int Become(const char* path, char* const* arguments) override;
   void WriteOutput(const char* const* parts, int count) override;
   void WriteError(const char* const* parts, int count) override;

@@ -115,7 +115,7 @@ std::string CsvHeader() {
 std::string ApplicationAsCsv(std::string_view file_name, const Application& app,
                              bool show_password) {
   std::string line;
-  AppendCsvCell(&line, file_name);
+  AppendCsvCell(&line, ValidUtf8(file_name));
   line.push_back(',');
   line.append(StateWord(app));
   std::vector<Field> fields;
@@ -131,10 +131,59 @@ std::string ApplicationAsCsv(std::string_view file_name, const Application& app,
   return line + "\n";
 }
 
+std::string ValidUtf8(std::string_view bytes) {
+  constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+  std::string out;
+  out.reserve(bytes.size());
+  size_t at = 0;
+  while (at < bytes.size()) {
+    uint8_t lead = uint8_t(bytes[at]);
+    size_t length;
+    uint8_t low = 0x80, high = 0xBF;  // the range of the byte after the lead
+    if (lead < 0x80) {
+      length = 1;
+    } else if (lead >= 0xC2 && lead <= 0xDF) {
+      length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      length = 3;
+      if (lead == 0xE0) low = 0xA0;   // no overlong forms
+      if (lead == 0xED) high = 0x9F;  // no surrogates
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      length = 4;
+      if (lead == 0xF0) low = 0x90;
+      if (lead == 0xF4) high = 0x8F;  // nothing above U+10FFFF
+    } else {
+      out.append(kReplacement);  // a continuation byte, or a lead that starts no character
+      ++at;
+      continue;
+    }
+    // The longest well-formed start of a character stands for one U+FFFD; the byte that broke
+    // it is read again, as the start of what follows.
+    size_t taken = 1;
+    while (taken < length && at + taken < bytes.size()) {
+      uint8_t next = uint8_t(bytes[at + taken]);
+      if (next < (taken == 1 ? low : 0x80) || next > (taken == 1 ? high : 0xBF)) break;
+      ++taken;
+    }
+    if (taken == length) {
+      out.append(bytes.substr(at, length));
+    } else {
+      out.append(kReplacement);
+    }
+    at += taken;
+  }
+  return out;
+}
+
 std::string PrintableName(std::string_view name) {
-  std::string printable(name);
-  for (char& c : printable) {
-    if (uint8_t(c) < 0x20 || c == 0x7F) c = '?';
+  std::string printable = ValidUtf8(name);
+  for (size_t i = 0; i < printable.size(); ++i) {
+    uint8_t c = uint8_t(printable[i]);
+    if (c < 0x20 || c == 0x7F) {
+      printable[i] = '?';
+    } else if (c == 0xC2 && i + 1 < printable.size() && uint8_t(printable[i + 1]) < 0xA0) {
+      printable.replace(i, 2, "?");  // U+0080 to U+009F
+    }
   }
   return printable;
 }

@@ -37,7 +37,13 @@ std::string CsvHeader();  // with its LF
 std::string ApplicationAsCsv(std::string_view file_name, const Application& app,
                              bool show_password);  // with its LF
 
-// A name for a header line or a message: control characters become '?'.
+// The bytes as UTF-8: what is not part of a well-formed UTF-8 character (a stray byte, a
+// sequence cut short, an overlong or surrogate form) becomes U+FFFD, as the JSON output has it.
+// A file name may hold any bytes but '/' and NUL, and goes out in every form as this gives it.
+std::string ValidUtf8(std::string_view bytes);
+
+// A name for a header line or a message: ValidUtf8, then control characters (C0, DEL and C1,
+// which a terminal may take for the start of a sequence) become '?'.
 std::string PrintableName(std::string_view name);
 
 }  // namespace qor

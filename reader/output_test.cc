@@ -1,5 +1,6 @@
 // The forms of output: control bytes shown as their glyphs, CSV cells quoted where they must be,
-// the password masked in every form, and the fields of an incomplete file.
+// file names of any bytes as UTF-8, the password masked in every form, and the fields of an
+// incomplete file.
 #include "reader/output.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include <string>
 
 #include "tests/support/application_fixtures.h"
+#include "tests/support/csv_records.h"
 
 namespace qor {
 
@@ -45,18 +47,56 @@ TEST(ReaderOutput, CsvCellsAreQuotedWhenTheyHoldCommasQuotesOrOuterSpaces) {
       << row;
   EXPECT_NE(row.find(",********,\"yes, WHQ\",250,540,"), std::string::npos) << row;
   EXPECT_TRUE(ApplicationAsCsv("f", app, true).find(",s3cret!,") != std::string::npos);
-  // As many cells in every row as in the header.
-  auto cells = [](const std::string& line) {
-    int count = 1;
-    bool quoted = false;
-    for (char c : line) {
-      if (c == '"') quoted = !quoted;
-      if (c == ',' && !quoted) ++count;
-    }
-    return count;
+  // One record of as many cells as the header's, the name and the answer whole.
+  auto records = ParseCsv(CsvHeader() + row);
+  ASSERT_TRUE(records.has_value()) << row;
+  ASSERT_EQ(records->size(), 2u);
+  EXPECT_EQ((*records)[0].size(), 30u);
+  ASSERT_EQ((*records)[1].size(), 30u);
+  EXPECT_EQ((*records)[1][0], "a,b.APP");
+  EXPECT_EQ((*records)[1][3], "Ann, \"the\" Owl");
+}
+
+// A file name may hold any byte but '/' and NUL: every form of output stays UTF-8, and a name
+// with a line end stays in its one CSV cell.
+TEST(ReaderOutput, FileNamesOfAnyBytesGoOutAsUtf8InOneCell) {
+  const std::string kReplacement = "\xEF\xBF\xBD";
+  const struct {
+    const char* title;
+    std::string name;
+    std::string utf8;
+  } kCases[] = {
+      {"plain", "Ze-qor.APP", "Ze-qor.APP"},
+      {"a character of two bytes", "\xC3\xA9t\xC3\xA9.APP", "\xC3\xA9t\xC3\xA9.APP"},
+      {"one of four bytes", "\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
+      {"a byte 0xFF", "\xFF-qor.APP", kReplacement + "-qor.APP"},
+      {"a sequence cut short, then a letter", "a\xE2\x82x", "a" + kReplacement + "x"},
+      {"a sequence cut by the end", "a\xC3", "a" + kReplacement},
+      {"an overlong slash", "\xC0\xAF", kReplacement + kReplacement},
+      {"a surrogate", "\xED\xA0\x80", kReplacement + kReplacement + kReplacement},
+      {"above U+10FFFF", "\xF4\x90\x80\x80",
+       kReplacement + kReplacement + kReplacement + kReplacement},
+      {"a line feed", "a\nb.APP", "a\nb.APP"},
+      {"a carriage return", "a\rb.APP", "a\rb.APP"},
   };
-  EXPECT_EQ(cells(CsvHeader()), 30);
-  EXPECT_EQ(cells(row), 30);
+  Application app = ReadApplication(YesApplicantFile());
+  ASSERT_EQ(app.state, AppFileState::kComplete) << app.cause;
+  for (const auto& test : kCases) {
+    SCOPED_TRACE(test.title);
+    EXPECT_EQ(ValidUtf8(test.name), test.utf8);
+    // As the JSON output replaces them.
+    nlohmann::json name = test.name;
+    EXPECT_EQ(name.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
+              nlohmann::json(test.utf8).dump());
+    auto records = ParseCsv(ApplicationAsCsv(test.name, app, false));
+    ASSERT_TRUE(records.has_value());
+    ASSERT_EQ(records->size(), 1u);
+    EXPECT_EQ(records->front().size(), 30u);
+    EXPECT_EQ(records->front().front(), test.utf8);
+  }
+  // A name in a header line or a message holds no control character, C1 ones included.
+  EXPECT_EQ(PrintableName("a\xFF\nb\xC2\x9B[2J\xC2\xA0.APP"),
+            "a" + kReplacement + "?b?[2J\xC2\xA0.APP");
 }
 
 TEST(ReaderOutput, AnIncompleteFileHoldsTheFieldsOfItsWholeRowsOnly) {

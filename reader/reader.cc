@@ -55,8 +55,8 @@ int ReadOne(Run& run, const std::string& file, size_t index) {
   std::string bytes;
   Application app;
   if (int error = run.system->ReadFile(file, kMaxAppFileSize, &bytes); error != 0) {
-    Message(run, file, strerror(error));
-    app.cause = strerror(error);
+    app.cause = error == kNotRegularFile ? "not a regular file" : strerror(error);
+    Message(run, file, app.cause);
   } else if (bytes.size() > kMaxAppFileSize) {
     app.cause = "it is larger than any application file";
     Message(run, file, "not an application file: " + app.cause);

@@ -4,6 +4,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace qor {
@@ -22,12 +23,21 @@ bool WriteAll(int fd, std::string_view bytes) {
 
 struct PosixSystem : ReaderSystem {
   int ReadFile(const std::string& path, size_t limit, std::string* bytes) override {
-    // O_NOCTTY: a terminal named on the command line does not become ours.
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    // O_NOCTTY: a terminal named on the command line does not become ours. O_NONBLOCK: a FIFO
+    // that nobody writes does not keep the open waiting; only a regular file is read anyway.
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) return errno;
+    struct stat status;
+    int error = fstat(fd, &status) != 0    ? errno
+                : S_ISDIR(status.st_mode)  ? EISDIR
+                : !S_ISREG(status.st_mode) ? kNotRegularFile
+                                           : 0;
+    if (error != 0) {
+      close(fd);
+      return error;
+    }
     bytes->clear();
     char buffer[8192];
-    int error = 0;
     while (bytes->size() <= limit) {
       ssize_t count = read(fd, buffer, sizeof buffer);
       if (count < 0 && errno == EINTR) continue;

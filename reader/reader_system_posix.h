@@ -1,4 +1,4 @@
-// qorread's system on POSIX: open and read, write to descriptors 1 and 2.
+// qorread's system on POSIX: open, fstat and read, write to descriptors 1 and 2.
 #pragma once
 
 #include "reader/reader_system.h"

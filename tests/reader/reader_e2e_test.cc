@@ -3,8 +3,11 @@
 // answers typed, the password hidden, each exit status and message.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -16,6 +19,7 @@
 
 #include "tests/support/applicant_dialogue.h"
 #include "tests/support/application_fixtures.h"
+#include "tests/support/csv_records.h"
 #include "tests/support/pty_session.h"
 
 extern char** environ;
@@ -29,9 +33,11 @@ struct Outcome {
   int status = -1;  // the exit status; -1 when it did not exit normally
   std::string out;
   std::string err;
+  bool timed_out = false;  // killed after 20 seconds
 };
 
-// Runs a program with standard output and standard error into files of `directory`.
+// Runs a program with standard output and standard error into files of `directory`; one that
+// does not end within 20 seconds is killed.
 Outcome RunIn(const std::string& directory, const std::vector<std::string>& argv) {
   Outcome run;
   std::string out = directory + "/.stdout", err = directory + "/.stderr";
@@ -48,7 +54,16 @@ Outcome RunIn(const std::string& directory, const std::vector<std::string>& argv
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) return run;
   int wait_status = 0;
-  waitpid(pid, &wait_status, 0);
+  auto deadline = std::chrono::steady_clock::now() + 20s;
+  while (waitpid(pid, &wait_status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      run.timed_out = true;
+      kill(pid, SIGKILL);
+      waitpid(pid, &wait_status, 0);
+      break;
+    }
+    usleep(2000);
+  }
   if (WIFEXITED(wait_status)) run.status = WEXITSTATUS(wait_status);
   run.out = ReadFile(out);
   run.err = ReadFile(err);
@@ -379,6 +394,73 @@ TEST(ReaderOnHandMadeFiles, WhatCannotBeReadIsNamedWithItsCause) {
   EXPECT_EQ(big.err, "qorread: " + directory.path +
                          "/big.APP: not an application file: it is larger than any application "
                          "file\n");
+}
+
+// Only regular files are read, and nothing waits for a writer: a FIFO that nobody writes and a
+// device are named at once with status 2, in every form.
+TEST(ReaderOnHandMadeFiles, WhatIsNoRegularFileIsNamedAtOnce) {
+  TempDir directory;
+  const std::string fifo = directory.path + "/fifo.APP";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  for (const char* path : {fifo.c_str(), "/dev/null"}) {
+    for (std::vector<std::string> arguments :
+         std::vector<std::vector<std::string>>{{}, {"--json"}, {"--csv"}}) {
+      SCOPED_TRACE(std::string(path) + " " + (arguments.empty() ? "" : arguments[0]));
+      arguments.insert(arguments.begin(), QORREAD_PATH);
+      arguments.push_back(path);
+      auto start = std::chrono::steady_clock::now();
+      Outcome run = RunIn(directory.path, arguments);
+      EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+      EXPECT_FALSE(run.timed_out);
+      EXPECT_EQ(run.status, 2);
+      EXPECT_EQ(run.err, "qorread: " + std::string(path) + ": not a regular file\n");
+      if (arguments[1] == "--json") {
+        EXPECT_EQ(Json::parse(run.out).at(0)["error"], "not a regular file") << run.out;
+      }
+    }
+  }
+}
+
+// Whether iconv takes the bytes as UTF-8.
+bool IsUtf8(const std::string& directory, const std::string& bytes) {
+  std::string path = directory + "/.utf8-input";
+  std::ofstream(path, std::ios::binary) << bytes;
+  return RunIn(directory, {"iconv", "-f", "UTF-8", "-t", "UTF-8", path}).status == 0;
+}
+
+// File names hold any bytes but '/' and NUL: the text and the CSV stay UTF-8 (what is not
+// becomes U+FFFD, as in the JSON), and a name with a line end stays in its one CSV cell.
+TEST(ReaderOnHandMadeFiles, FileNamesOfAnyBytesGiveUtf8AndOneCsvRowEach) {
+  TempDir directory;
+  const std::string kReplacement = "\xEF\xBF\xBD";
+  const std::vector<std::string> names = {"\xFF-qor.APP", "a\nb.APP", "c\rd.APP"};
+  for (const std::string& name : names) {
+    std::ofstream(directory.path + "/" + name, std::ios::binary) << YesApplicantFile();
+  }
+  const std::string prefix = directory.path + "/";
+
+  Outcome text = Qorread(directory.path, names);
+  EXPECT_EQ(text.status, 0) << text.err;
+  EXPECT_TRUE(IsUtf8(directory.path, text.out));
+  EXPECT_NE(text.out.find("==> " + prefix + kReplacement + "-qor.APP <==\n"), std::string::npos);
+  EXPECT_NE(text.out.find("\n==> " + prefix + "a?b.APP <==\n"), std::string::npos);
+  EXPECT_NE(text.out.find("\n==> " + prefix + "c?d.APP <==\n"), std::string::npos);
+
+  std::vector<std::string> arguments = names;
+  arguments.insert(arguments.begin(), "--csv");
+  Outcome csv = Qorread(directory.path, arguments);
+  EXPECT_EQ(csv.status, 0) << csv.err;
+  EXPECT_TRUE(IsUtf8(directory.path, csv.out));
+  auto records = qor::ParseCsv(csv.out);
+  ASSERT_TRUE(records.has_value()) << csv.out;
+  ASSERT_EQ(records->size(), 4u) << csv.out;
+  const std::vector<std::string> expected = {prefix + kReplacement + "-qor.APP",
+                                             prefix + "a\nb.APP", prefix + "c\rd.APP"};
+  for (size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ((*records)[i + 1].size(), (*records)[0].size());
+    EXPECT_EQ((*records)[i + 1][0], expected[i]);
+    EXPECT_EQ((*records)[i + 1][1], "true");
+  }
 }
 
 TEST(ReaderCommandLine, HelpVersionAndMistakes) {

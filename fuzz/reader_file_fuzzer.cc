@@ -1,9 +1,11 @@
 // Fuzzes qorread's reading of an application file with any bytes, and its three forms of output.
 // Checks: the state and its fields agree, the text holds no control byte but LF, the JSON always
-// dumps and parses back to itself, the CSV row has as many cells as its header, and the password
-// never shows unless asked for.
+// dumps and parses back to itself, the CSV row is one well-formed record with as many cells as
+// its header and the file name whole in its first, every form is UTF-8 whatever bytes the name
+// holds (replaced as the JSON output replaces them), and the password never shows unless asked
+// for.
 //
-// Input: the file's bytes.
+// Input: the file's bytes; its first 16 bytes are also the file's name.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -11,6 +13,7 @@
 
 #include "reader/application.h"
 #include "reader/output.h"
+#include "tests/support/csv_records.h"
 
 namespace qor {
 namespace {
@@ -19,14 +22,8 @@ void Check(bool condition) {
   if (!condition) std::abort();
 }
 
-int CsvCells(const std::string& line) {
-  int cells = 1;
-  bool quoted = false;
-  for (char c : line) {
-    if (c == '"') quoted = !quoted;
-    if (c == ',' && !quoted) ++cells;
-  }
-  return cells;
+bool IsUtf8(const std::string& text) {
+  return ValidUtf8(text) == text;
 }
 
 }  // namespace
@@ -57,14 +54,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string shown = ApplicationAsText(app, true);
   Check(text.size() <= shown.size() + kHiddenPassword.size());
 
-  nlohmann::ordered_json object = ApplicationAsJson(bytes.substr(0, 16), app, false);
+  const std::string name = bytes.substr(0, 16);
+  nlohmann::ordered_json object = ApplicationAsJson(name, app, false);
   std::string dumped = object.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   Check(nlohmann::ordered_json::parse(dumped).dump(
             -1, ' ', false, nlohmann::json::error_handler_t::replace) == dumped);
   if (object.contains("new_user_password")) Check(object["new_user_password"] == "********");
 
-  std::string row = ApplicationAsCsv("f", app, false);
-  Check(row.ends_with('\n'));
-  Check(CsvCells(row) == CsvCells(CsvHeader()));
+  // The name as every form gives it: as the JSON output replaces what is no UTF-8.
+  const std::string utf8_name = ValidUtf8(name);
+  Check(IsUtf8(utf8_name));
+  Check(nlohmann::json(name).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) ==
+        nlohmann::json(utf8_name).dump());
+  std::string printable = PrintableName(name);
+  Check(IsUtf8(printable));
+  for (size_t i = 0; i < printable.size(); ++i) {
+    uint8_t c = uint8_t(printable[i]);
+    Check(c >= 0x20 && c != 0x7F);
+    Check(c != 0xC2 || i + 1 == printable.size() || uint8_t(printable[i + 1]) >= 0xA0);  // C1
+  }
+  Check(IsUtf8(text));
+
+  std::string row = ApplicationAsCsv(name, app, false);
+  Check(IsUtf8(row));
+  auto records = ParseCsv(CsvHeader() + row);
+  Check(records.has_value() && records->size() == 2);
+  Check((*records)[1].size() == (*records)[0].size());
+  Check((*records)[1][0] == utf8_name);
   return 0;
 }

@@ -1,9 +1,11 @@
 // Fuzzes the telnet layer: a caller's stream, however it is cut into reads, must give the same
-// data, the same answers and the same window size as in one read; answers and subnegotiations
-// stay bounded; and data sent with 0xFF doubled comes back whole.
+// data, the same answers and the same window size as in one read; every answer is a whole
+// command that changes the state or refuses an option once, so none loops or floods;
+// subnegotiations stay bounded; and data sent with 0xFF doubled comes back whole.
 //
 // Input: one byte that says where the reads are cut (every (byte % 16) + 1 bytes), then the
 // stream as the caller sends it.
+#include <bitset>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -38,6 +40,33 @@ Result Filter(const std::string& stream, size_t step) {
   return result;
 }
 
+// The answers, one command after another: ECHO and SUPPRESS-GO-AHEAD (offered at the start)
+// alternate WONT and WILL, as each request changes them; every other option is refused at most
+// once; timing marks are answered only while the answers are small.
+void CheckReplies(const std::string& replies) {
+  if (replies.size() % 3 != 0) std::abort();
+  bool echo = true, suppress_go_ahead = true;
+  std::bitset<256> refused;
+  for (size_t at = 0; at < replies.size(); at += 3) {
+    uint8_t verb = uint8_t(replies[at + 1]), option = uint8_t(replies[at + 2]);
+    if (uint8_t(replies[at]) != kTelnetIac) std::abort();
+    bool* enabled = option == kTelnetOptionEcho              ? &echo
+                    : option == kTelnetOptionSuppressGoAhead ? &suppress_go_ahead
+                                                             : nullptr;
+    if (enabled != nullptr && (verb == kTelnetWill || verb == kTelnetWont)) {
+      if (*enabled != (verb == kTelnetWont)) std::abort();  // no change of state
+      *enabled = verb == kTelnetWill;
+    } else if (option == kTelnetOptionTimingMark && verb == kTelnetWill) {
+      if (at >= kTelnetMaxReplies) std::abort();
+    } else if (verb == kTelnetWont || verb == kTelnetDont) {
+      if (refused[option]) std::abort();
+      refused[option] = true;
+    } else {
+      std::abort();
+    }
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -51,10 +80,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       whole.rows != cut.rows || whole.refused != cut.refused) {
     std::abort();
   }
-  // Never more data than was sent, and answers of bounded size: one refusal per option and verb,
-  // and timing marks only while the answers are small.
+  // Never more data than was sent; answers that each mean something.
   if (whole.data.size() > stream.size()) std::abort();
-  if (whole.replies.size() > 2 * 3 * 256 + 2 * 3 + kTelnetMaxReplies + 3) std::abort();
+  CheckReplies(whole.replies);
 
   // The form's own output, IAC doubled, read back by a caller: the same bytes (CR aside, which a
   // caller's CR LF folds).

@@ -89,12 +89,39 @@ for example in inetd.conf sshd_config; do
   [ -f "$root/usr/share/doc/qor/examples/$example" ] || fail "no /usr/share/doc/qor/examples/$example"
 done
 
-# lintian: no error (informational tags and overridden ones are fine).
+# The copyright file is Debian's machine-readable one: its format named first, every file under
+# the Expat (MIT) licence of the QOR group, and that licence's text exactly the source's LICENSE
+# after its copyright line (indented, empty lines as " ."). The .tar.gz carries the same file.
+copyright=$root/usr/share/doc/qor/copyright
+license_source=$(dirname "$0")/../LICENSE
+if [ -f "$copyright" ]; then
+  [ "$(head -n 1 "$copyright")" = \
+    "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" ] ||
+    fail "the copyright file does not begin with its Format: $(head -n 1 "$copyright")"
+  files_paragraph=$(awk -v RS= '/^Files: \*\n/' "$copyright")
+  grep -qx 'Copyright: 2026 the QOR group' <<<"$files_paragraph" &&
+    grep -qx 'License: Expat' <<<"$files_paragraph" ||
+    fail "the copyright file has no paragraph of every file under Expat: $files_paragraph"
+  license_text=$(awk -v RS= -F '\n' '$1 == "License: Expat" {
+      for (i = 2; i <= NF; i++) { line = substr($i, 2); print (line == "." ? "" : line) } }' \
+    "$copyright")
+  expected_text=$(sed '1,/^Copyright /d' "$license_source" | sed '1{/^$/d}')
+  [ -n "$license_text" ] && [ "$license_text" = "$expected_text" ] ||
+    fail "the licence text of the copyright file is not LICENSE's: '$license_text'"
+  [ "$(head -n 1 "$license_source")" = "MIT License" ] &&
+    grep -qx 'Copyright (c) 2026 the QOR group' "$license_source" ||
+    fail "LICENSE is not the MIT licence of the QOR group"
+fi
+
+# lintian: no error (informational tags and overridden ones are fine), nothing about the
+# copyright file at any level.
 lintian_output=$(lintian --fail-on error "$deb" 2>&1)
 lintian_status=$?
 errors=$(grep '^E:' <<<"$lintian_output")
 [ "$lintian_status" -eq 0 ] && [ -z "$errors" ] ||
   fail "lintian (status $lintian_status) reports: $lintian_output"
+copyright_tags=$(lintian -I -E --pedantic "$deb" 2>&1 | grep -i 'copyright')
+[ -z "$copyright_tags" ] || fail "lintian on the copyright file: $copyright_tags"
 
 # The .tar.gz: the same programs and pages, under qor-VERSION-Linux/ with bin/ and share/.
 if [ -f "$tarball" ]; then
@@ -106,6 +133,9 @@ if [ -f "$tarball" ]; then
     grep -q "^qor-$version-Linux/share/man/man[1-8]/$page\.[1-8]\.gz$" <<<"$listing" ||
       fail "the .tar.gz has no page of $page"
   done
+  tar xzf "$tarball" -C "$scratch" "qor-$version-Linux/share/doc/qor/copyright" 2>/dev/null &&
+    cmp -s "$scratch/qor-$version-Linux/share/doc/qor/copyright" "$copyright" ||
+    fail "the .tar.gz does not carry the package's copyright file"
 fi
 
 if [ "$failures" -ne 0 ]; then

@@ -1,5 +1,6 @@
-// The three links of the dialogue. A telnet socket sends the form's negotiation when it opens and
-// waits a moment for the caller's window size, since the screen's size is fixed for the run.
+// The three links of the dialogue. A door's link sends the telnet negotiation and the questions to
+// the caller's terminal when it opens, and waits a moment for the answers it lacks (the window
+// size, the terminal's character set and size), since they are fixed for the run.
 #include "form/link_posix.h"
 
 #include <fcntl.h>
@@ -21,14 +22,16 @@
 #include "form/door_enter.h"
 #include "form/signals_posix.h"
 #include "form/telnet.h"
+#include "form/terminal_probe.h"
 
 namespace qor {
 
 namespace {
 
-// How long an opening telnet link waits for the caller's window size. A telnet client answers
-// DO NAWS at once; a caller that sends nothing keeps 80x25 after this.
-constexpr int64_t kWindowSizeWaitNs = 500'000'000;
+// How long, from the link's opening, a door waits for the answers it lacks, all of them together.
+// A telnet client answers DO NAWS at once and a terminal its position requests; a caller that
+// sends nothing gets code page 437 and the other sizes after this.
+constexpr int64_t kAnswersWaitNs = 500'000'000;
 constexpr int kMaxSide = 255;
 // A Ctrl-Break discards at most this much input that is still arriving.
 constexpr size_t kMaxDiscard = 1 << 20;
@@ -52,6 +55,9 @@ TelnetState TelnetLink;
 std::string Pending;       // data that came while the link was opened
 std::string Wire;          // output with telnet's doubling, when it needs any
 DoorEnterState DoorEnter;  // a door's line ends, which its caller sends in several forms
+bool Asking = false;       // the caller's terminal is asked what it shows and how large it is
+TerminalProbe Probe;       // its answers
+int64_t AnswersDeadline;   // the end of the wait for them and the window size
 
 // One write that never blocks.
 ssize_t WriteSome(std::string_view bytes) {
@@ -107,19 +113,46 @@ int CheckConnectedSocket(int fd) {
   return 0;
 }
 
-// Reads the caller's first answers until the window size is known, refused, or the wait is over.
-void AwaitWindowSize() {
-  int64_t deadline = MonotonicNanoseconds() + kWindowSizeWaitNs;
-  while (TelnetLink.window_columns == 0 && !TelnetLink.window_size_refused) {
+// Whether the terminal's own window size is known (a pseudo-terminal whose size its host set).
+bool TerminalSizeKnown(struct winsize* size) {
+  return TerminalFd >= 0 && ioctl(TerminalFd, TIOCGWINSZ, size) == 0 && size->ws_col > 0 &&
+         size->ws_row > 0;
+}
+
+// Whether an answer the form waits for has not come yet.
+bool AnswerLacking() {
+  if (Asking && Probe.answers == 0) return true;  // the character set
+  struct winsize size;
+  bool size_known = Options.columns > 0 || (Telnet && TelnetLink.window_columns > 0) ||
+                    (Asking && Probe.columns > 0) || TerminalSizeKnown(&size);
+  if (size_known) return false;
+  bool window_coming = Telnet && !TelnetLink.window_size_refused;
+  return window_coming || (Asking && !ProbeAnswered(Probe));
+}
+
+// Reads the caller's first answers until nothing is lacking or the wait is over; what else came
+// (keys typed meanwhile, a report cut off) is kept for the dialogue.
+void AwaitAnswers() {
+  while (AnswerLacking()) {
     // A signal or the end of the input shows at the dialogue's first wait or read.
-    if (WaitFor(InputFd, POLLIN, deadline) <= 0) return;
+    if (WaitFor(InputFd, POLLIN, AnswersDeadline) <= 0 || EndRequested()) break;
     uint8_t bytes[512];
     ssize_t count = read(InputFd, bytes, sizeof bytes);
-    if (count <= 0) return;
-    size_t kept = TelnetFilterInput(TelnetLink, bytes, size_t(count));
-    Pending.append(reinterpret_cast<char*>(bytes), kept);
-    SendTelnetReplies();
+    if (count < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (count <= 0) break;
+    size_t kept = size_t(count);
+    if (Telnet) {
+      kept = TelnetFilterInput(TelnetLink, bytes, kept);
+      SendTelnetReplies();
+    }
+    std::string_view data(reinterpret_cast<char*>(bytes), kept);
+    if (Asking) {
+      TakePositionReports(Probe, data, &Pending);
+    } else {
+      Pending.append(data);
+    }
   }
+  EndProbe(Probe, &Pending);
 }
 
 int OpenSocket(int fd) {
@@ -134,8 +167,10 @@ int OpenSocket(int fd) {
   Telnet = true;
   TelnetLink = TelnetState{};
   LinkOpen = 1;
-  if (!WriteWire(TelnetOpening(), kNoDeadline)) return errno;
-  if (Options.columns == 0) AwaitWindowSize();
+  // The questions go out with the negotiation, so that both are answered within one wait.
+  std::string opening(TelnetOpening());
+  if (Asking) opening += TerminalQuestions();
+  if (!WriteWire(opening, kNoDeadline)) return errno;
   return 0;
 }
 
@@ -153,6 +188,9 @@ int OpenLink(const DoorOptions& options) {
   Telnet = false;
   Pending.clear();
   DoorEnter = DoorEnterState{};
+  Asking = AsksTerminal(options);
+  Probe = TerminalProbe{};
+  AnswersDeadline = MonotonicNanoseconds() + kAnswersWaitNs;
   switch (options.link) {
     case LinkKind::kTerminal: {
       // Non-blocking, as the descriptor is the form's own: every wait is the one ppoll, where
@@ -186,6 +224,14 @@ int LinkTerminalFd() {
   return TerminalFd;
 }
 
+void MeetCaller() {
+  if (Options.link == LinkKind::kTerminal) return;
+  // On standard I/O the questions wait for raw mode: a cooked terminal would echo the answers and
+  // hold them back until a line end. A telnet link sent them with its negotiation.
+  if (Asking && !Telnet && !WriteWire(TerminalQuestions(), kNoDeadline)) return;
+  AwaitAnswers();
+}
+
 void LinkSize(int* columns, int* rows) {
   *columns = 80;
   *rows = 25;
@@ -196,10 +242,12 @@ void LinkSize(int* columns, int* rows) {
   } else if (Telnet && TelnetLink.window_columns > 0) {
     *columns = TelnetLink.window_columns;
     *rows = TelnetLink.window_rows;
-  } else if (TerminalFd >= 0 && ioctl(TerminalFd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 &&
-             size.ws_row > 0) {
+  } else if (TerminalSizeKnown(&size)) {
     *columns = size.ws_col;
     *rows = size.ws_row;
+  } else if (Probe.columns > 0) {
+    *columns = Probe.columns;
+    *rows = Probe.rows;
   } else if (Options.screen_length > 0) {
     *rows = Options.screen_length;
   }
@@ -208,6 +256,7 @@ void LinkSize(int* columns, int* rows) {
 }
 
 bool LinkSpeaksCp437() {
+  if (Asking && Probe.answers > 0) return !ProbeFoundUtf8(Probe);
   return SpeaksCp437(Options);
 }
 

@@ -23,10 +23,17 @@ int LinkInputFd();
 // The terminal whose settings the form sets and restores, or -1 when the link is none.
 int LinkTerminalFd();
 
-// Columns and rows, each at most 255: --size, else the caller's window size (telnet NAWS),
-// else the terminal's, else 80 columns and the drop file's screen length (25 when it gives none).
+// Once the link is set up (raw mode where it is a terminal): a door asks the caller's terminal
+// what it shows and how large it is (unless --charset tells), and waits for the answers still
+// lacking (those and the telnet window size), at most 500 ms from the link's opening in all.
+void MeetCaller();
+
+// Columns and rows, each at most 255: --size, else the caller's window size (telnet NAWS), else
+// the terminal's own (a pseudo-terminal's), else the terminal's answer to the form's question,
+// else 80 columns and the drop file's screen length (25 when it gives none).
 void LinkSize(int* columns, int* rows);
-// Whether the wire speaks code page 437, and whether 24-bit colour may be sent.
+// Whether the wire speaks code page 437 (as the caller's terminal answered, else as the options
+// say), and whether 24-bit colour may be sent.
 bool LinkSpeaksCp437();
 bool LinkIsLocalTerminal();
 

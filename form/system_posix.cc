@@ -110,6 +110,7 @@ struct PosixSystem final : FormSystem {
     }
     typed_ahead = 0;
     if (HaveSavedSettings && ioctl(fd, FIONREAD, &typed_ahead) != 0) typed_ahead = 0;
+    MeetCaller();
     return 0;
   }
 

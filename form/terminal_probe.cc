@@ -8,8 +8,8 @@ namespace qor {
 
 namespace {
 
-// CR, U+FEFF, ESC[6n, ESC[255;255H, ESC[6n.
-constexpr char kQuestions[] = "\r\xEF\xBB\xBF\x1b[6n\x1b[255;255H\x1b[6n";
+// CR, U+FEFF, ESC[6n; CR, ESC[K; ESC[255;255H, ESC[6n.
+constexpr char kQuestions[] = "\r\xEF\xBB\xBF\x1b[6n\r\x1b[K\x1b[255;255H\x1b[6n";
 
 // The most digits of a row or a column: a longer number is no report.
 constexpr size_t kMaxDigits = 5;

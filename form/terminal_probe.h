@@ -8,8 +8,9 @@
 namespace qor {
 
 // The questions: CR, then U+FEFF (three bytes in UTF-8 and at most one column wide there, three
-// glyphs on a code page 437 terminal), a position request; then the cursor to row and column 255,
-// which a terminal stops at its last row and column, and a second request.
+// glyphs on a code page 437 terminal), a position request; the row erased from its start, so that
+// no glyph of the mark stays on the caller's screen; then the cursor to row and column 255, which
+// a terminal stops at its last row and column, and a second request.
 std::string_view TerminalQuestions();
 
 inline constexpr int kProbeMaxSide = 255;

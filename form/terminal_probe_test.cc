@@ -27,8 +27,8 @@ std::vector<std::string> EachByte(const std::string& bytes) {
   return reads;
 }
 
-TEST(TerminalProbe, QuestionsAskAfterACrWithAByteOrderMark) {
-  EXPECT_EQ(TerminalQuestions(), "\r\xEF\xBB\xBF\x1b[6n\x1b[255;255H\x1b[6n");
+TEST(TerminalProbe, QuestionsAskAfterACrWithAByteOrderMarkAndEraseIt) {
+  EXPECT_EQ(TerminalQuestions(), "\r\xEF\xBB\xBF\x1b[6n\r\x1b[K\x1b[255;255H\x1b[6n");
 }
 
 TEST(TerminalProbe, AnswersGiveTheCharsetAndTheSize) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "form/terminal_probe.h"
 #include "tests/support/applicant_dialogue.h"
 #include "tests/support/application_fixtures.h"
 #include "tests/support/call_trace.h"
@@ -141,9 +142,11 @@ TEST(DoorSocket, TheWireCarriesCodePage437AndBoldBrightColours) {
   SocketCall call;
   ASSERT_TRUE(call.Start());
   ASSERT_TRUE(call.caller.WaitForRow(8, "[Y/N] ? : ")) << call.caller.screen.Dump();
-  // The opening: WILL ECHO, WILL SUPPRESS-GO-AHEAD, DO NAWS, before anything else.
-  EXPECT_EQ(EscapeBytes(call.caller.wire.substr(0, 9)),
-            EscapeBytes("\xFF\xFB\x01\xFF\xFB\x03\xFF\xFD\x1F"));
+  // The opening: WILL ECHO, WILL SUPPRESS-GO-AHEAD, DO NAWS, before anything else, and with it
+  // the questions to the caller's terminal (U+FEFF its one piece of UTF-8).
+  const std::string opening =
+      "\xFF\xFB\x01\xFF\xFB\x03\xFF\xFD\x1F" + std::string(qor::TerminalQuestions());
+  EXPECT_EQ(EscapeBytes(call.caller.wire.substr(0, opening.size())), EscapeBytes(opening));
   ASSERT_TRUE(call.caller.Send(Keys(ShortApplicantLines("Zed"))));
   ASSERT_TRUE(call.caller.WaitForClose(10s));
   EXPECT_EQ(call.form->WaitForExit().status, 0);
@@ -155,7 +158,7 @@ TEST(DoorSocket, TheWireCarriesCodePage437AndBoldBrightColours) {
   EXPECT_NE(wire.find("\x1b[0;34m"), std::string::npos) << "Blue after a bright colour";
   EXPECT_EQ(wire.find("\x1b[9"), std::string::npos) << "no SGR 90-97";
   EXPECT_EQ(wire.find("\x1b[38;"), std::string::npos) << "no 24-bit colour";
-  EXPECT_FALSE(HoldsUtf8Sequence(wire.substr(9))) << EscapeBytes(wire);
+  EXPECT_FALSE(HoldsUtf8Sequence(wire.substr(opening.size()))) << EscapeBytes(wire);
   EXPECT_EQ(EscapeBytes(call.File()), EscapeBytes(ShortApplicantFile("Zed")));
 }
 

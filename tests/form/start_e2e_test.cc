@@ -51,17 +51,20 @@ bool Begins(const std::string& line, const std::string& call) {
 struct StartCase {
   const char* name;
   std::vector<std::string> arguments;
+  bool asks = false;  // a door that asks its caller's terminal first, and waits for the answers
 };
 
-// Everything drawn before the first wait is one write, the enter sequence (autowrap off) first;
+// Everything drawn before the first wait is one write, the enter sequence (autowrap off) first (a
+// door that asks its caller's terminal writes the questions alone before it waits for answers);
 // no timer is made, with an idle limit or without (a wait's deadline is its own timeout); and the
 // standard descriptors are looked at in one call.
 TEST(FirstScreen, IsOneWriteAfterFewCalls) {
   if (!StraceCanTrace()) GTEST_SKIP() << "strace cannot trace here";
   const StartCase cases[] = {
       {"the local form", {}},
-      {"a door without an idle limit", {"--stdio", "--idle", "0"}},
-      {"a door with its idle limit", {"--stdio"}},
+      {"a door without an idle limit", {"--stdio", "--charset", "cp437", "--idle", "0"}},
+      {"a door with its idle limit", {"--stdio", "--charset", "cp437"}},
+      {"a door that asks", {"--stdio"}, true},
   };
   for (const StartCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -93,11 +96,17 @@ TEST(FirstScreen, IsOneWriteAfterFewCalls) {
     }
     ASSERT_EQ(writes.size(), 1u) << "writes before the first wait:\n"
                                  << (writes.empty() ? "" : writes[0] + "\n...");
+    EXPECT_EQ(descriptor_looks, 1) << "looks at the standard descriptors";
+    EXPECT_EQ(timers, 0) << "timers made: a wait's deadline is its own timeout";
+    if (c.asks) {
+      // The questions alone: the first screen waits for the answers.
+      EXPECT_NE(writes[0].find("\\33[6n"), std::string::npos) << writes[0];
+      EXPECT_EQ(writes[0].find("\\33[2J"), std::string::npos) << writes[0];
+      continue;
+    }
     EXPECT_NE(writes[0].find(", \"\\33[?7l"), std::string::npos) << writes[0];
     EXPECT_LT(writes[0].find("\\33[?7l"), writes[0].find("\\33[2J")) << writes[0];
     EXPECT_NE(writes[0].find(kApplyPrompt), std::string::npos) << writes[0];
-    EXPECT_EQ(descriptor_looks, 1) << "looks at the standard descriptors";
-    EXPECT_EQ(timers, 0) << "timers made: a wait's deadline is its own timeout";
   }
 }
 

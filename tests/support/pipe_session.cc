@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace {
@@ -19,6 +20,12 @@ int RemainingMs(Clock::time_point deadline) {
 }
 
 }  // namespace
+
+PipeSession::PipeSession(const CallerTerminal& terminal)
+    : screen_(terminal.columns, terminal.rows), replies_(terminal) {
+  if (terminal.cp437) screen_.SpeakCp437();
+  screen_.OnReply([this](std::string_view reply) { replies_.Add(reply); });
+}
 
 PipeSession::~PipeSession() {
   if (pid_ > 0 && !reaped_) KillAndReap(pid_);
@@ -69,6 +76,10 @@ bool PipeSession::Start(const std::vector<std::string>& argv_words, const std::s
 
 bool PipeSession::Pump(int timeout_ms) {
   if (output_fd_ < 0) return false;
+  // The terminal's answers go in when they are due, after what was typed before.
+  pending_ += replies_.TakeDue();
+  int reply_due = replies_.MsUntilNext();
+  if (reply_due >= 0) timeout_ms = std::min(timeout_ms, reply_due);
   struct pollfd fds[2] = {{output_fd_, POLLIN, 0}, {input_, POLLOUT, 0}};
   int count = (input_ >= 0 && !pending_.empty()) ? 2 : 1;
   if (poll(fds, nfds_t(count), timeout_ms) <= 0) return true;

@@ -1,7 +1,8 @@
 // Runs a program with its standard input and output on pipes and no controlling terminal (as
 // `ssh -T` or board software with pipes runs a door): keys go in, what it writes is read into a
-// VtermScreen that speaks code page 437. Every wait has a timeout; the child is killed and reaped
-// at the latest with the session.
+// VtermScreen, a code page 437 terminal of 80x25 that answers position requests unless the
+// session is given another. Every wait has a timeout; the child is killed and reaped at the latest
+// with the session.
 #pragma once
 
 #include <sys/types.h>
@@ -11,11 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/caller_terminal.h"
 #include "tests/support/pty_session.h"
 
 class PipeSession {
  public:
-  PipeSession() { screen_.SpeakCp437(); }
+  explicit PipeSession(const CallerTerminal& terminal = {});
   ~PipeSession();
   PipeSession(const PipeSession&) = delete;
   PipeSession& operator=(const PipeSession&) = delete;
@@ -37,7 +39,8 @@ class PipeSession {
  private:
   bool Pump(int timeout_ms);  // false once the output is closed
 
-  VtermScreen screen_{80, 25};
+  VtermScreen screen_;
+  ReplyQueue replies_;
   pid_t pid_ = -1;
   bool reaped_ = false;
   ExitResult exit_;

@@ -18,11 +18,12 @@ cd "$(dirname "$0")/.."
 # musl-tools, so that qorrun and qorcmd are tested as they are shipped: linked against musl.
 # nlohmann-json3-dev for qorread's JSON; mandoc for the manual pages' lint; dpkg-dev, file and lintian for the packages and their check.
 # dosbox, which runs a DOS QORPLY: the launcher's test runs a tiny DOS program in it, headless.
+# tmux, a second terminal emulator that answers position requests: a door's caller runs telnet in it.
 packages=(cmake g++ make pkg-config libgtest-dev libgmock-dev libvterm-dev
   libpng-dev zlib1g-dev console-data groff-base man-db clang libclang-rt-dev
   strace e2fsprogs util-linux mount musl-tools inetutils-telnet openssh-server openssh-client
   systemd inetutils-inetd
-  mandoc dpkg-dev file lintian nlohmann-json3-dev dosbox)
+  mandoc dpkg-dev file lintian nlohmann-json3-dev dosbox tmux)
 
 missing=()
 for package in "${packages[@]}"; do

@@ -9,7 +9,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -39,6 +41,17 @@ std::vector<std::string> Words(const std::string& text) {
   std::vector<std::string> words;
   for (std::string word; stream >> word;) words.push_back(word);
   return words;
+}
+
+// What a shell command prints on standard output.
+std::string RunAndRead(const std::string& command) {
+  std::string text;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[4096];
+    for (size_t got; (got = fread(buffer, 1, sizeof buffer, pipe)) > 0;) text.append(buffer, got);
+    pclose(pipe);
+  }
+  return text;
 }
 
 // The lines of a shipped file that are not comments.
@@ -244,6 +257,104 @@ TEST_P(DoorService, ACallerWhoHangsUpLeavesTheAnswersGivenAndTheNextCallerIsServ
             EscapeBytes(FileBytesBefore(step)));
   PtySession next;
   EXPECT_TRUE(Dial(next)) << next.Describe() << host_.Log();
+}
+
+// ---- The service's filter of system calls
+
+// The system calls of a set that `systemd-analyze syscall-filter` knows (@system-service...), the
+// sets inside it expanded; a plain name is itself.
+void AddSystemCalls(const std::string& set, std::set<std::string>* calls,
+                    std::set<std::string>* sets_seen) {
+  if (set.empty() || set[0] != '@') {
+    calls->insert(set);
+    return;
+  }
+  if (!sets_seen->insert(set).second) return;
+  std::string listing = RunAndRead("systemd-analyze syscall-filter " + set);
+  std::istringstream lines(listing);
+  std::string line;
+  std::getline(lines, line);  // the set's own name
+  while (std::getline(lines, line)) {
+    std::vector<std::string> words = Words(line);
+    if (words.empty() || words[0][0] == '#') continue;
+    AddSystemCalls(words[0], calls, sets_seen);
+  }
+}
+
+// What the unit's SystemCallFilter lines let through: the sets of the first allow list, less
+// those of every later line that begins with ~.
+std::set<std::string> FilterLetsThrough(const std::string& unit) {
+  std::set<std::string> allowed, denied, seen_allowed, seen_denied;
+  for (const std::string& line : SettingLines(unit)) {
+    if (line.rfind("SystemCallFilter=", 0) != 0) continue;
+    std::string value = line.substr(17);
+    bool deny = !value.empty() && value[0] == '~';
+    for (const std::string& set : Words(deny ? value.substr(1) : value)) {
+      AddSystemCalls(set, deny ? &denied : &allowed, deny ? &seen_denied : &seen_allowed);
+    }
+  }
+  for (const std::string& call : denied) allowed.erase(call);
+  return allowed;
+}
+
+// The names of the system calls in an strace -f log ("123 openat(...) = 3").
+std::set<std::string> CallsInTrace(const std::string& trace) {
+  std::set<std::string> calls;
+  std::istringstream lines(trace);
+  for (std::string line; std::getline(lines, line);) {
+    std::vector<std::string> words = Words(line);
+    if (words.size() < 2) continue;
+    size_t paren = words[1].find('(');
+    if (paren != std::string::npos && paren > 0) calls.insert(words[1].substr(0, paren));
+  }
+  return calls;
+}
+
+// The service runs under a filter of system calls: a call outside it would fail with EPERM in
+// the field and nowhere in these tests. A whole applicant under strace, started as the service
+// is, makes only calls the unit's filter lets through.
+TEST(DoorServiceFilter, AWholeApplicantMakesOnlySystemCallsTheFilterLetsThrough) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizers' runtime makes calls of its own, which the shipped form does not";
+#endif
+  std::set<std::string> allowed = FilterLetsThrough(QOR_SERVICE_UNIT_PATH);
+  ASSERT_GT(allowed.size(), 100u) << "systemd-analyze syscall-filter gave too little";
+  ASSERT_EQ(allowed.count("reboot"), 0u) << "a denied set is let through";
+  TempDir setup, files;
+  int port = FreeLoopbackPort();
+  std::vector<std::string> argv = {"/usr/bin/systemd-socket-activate",
+                                   "--accept",
+                                   "--inetd",
+                                   "-l",
+                                   "127.0.0.1:" + std::to_string(port),
+                                   "/usr/bin/strace",
+                                   "-f",
+                                   "-qq",
+                                   "-o",
+                                   setup.path + "/trace"};
+  std::vector<std::string> command = ServiceCommandLine(files.path);
+  argv.insert(argv.end(), command.begin(), command.end());
+  LoopbackServer server;
+  ASSERT_TRUE(server.Start(argv, setup.path + "/host.log"));
+  ASSERT_TRUE(server.WaitUntilListening(port)) << server.Log();
+  PtySession caller;
+  ASSERT_TRUE(caller.Start(TelnetCaller(port)));
+  ASSERT_TRUE(caller.WaitForText(8, "[Y/N] ? : ", 10s)) << caller.Describe();
+  ASSERT_TRUE(caller.Type(Cp437Keys(Keys(YesApplicantLines()))));
+  ASSERT_TRUE(caller.WaitUntil(
+      [](const VtermScreen& s) { return ScreenShows(s, "The name of the file is : Ze-qor.APP"); },
+      30s))
+      << caller.Describe();
+  caller.Type("\r");
+  ASSERT_TRUE(server.WaitForLog(" died with code 0", 1, 10s)) << server.Log();
+  std::set<std::string> made = CallsInTrace(ReadFile(setup.path + "/trace"));
+  ASSERT_TRUE(made.count("openat") != 0 && made.count("write") != 0) << "no trace of the form";
+  made.erase("execve");  // strace's own start of the form, before any filter would be in force
+  std::vector<std::string> outside;
+  for (const std::string& call : made) {
+    if (allowed.count(call) == 0) outside.push_back(call);
+  }
+  EXPECT_EQ(outside, std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(Hosts, DoorService, testing::Values(Host::kSocketActivation, Host::kInetd),

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -79,13 +80,6 @@ std::vector<std::string> ServiceCommandLine(const std::string& state_directory) 
   return {};
 }
 
-// The user the hosts run the form as: nobody when the test runs as root (inetd and sshd change
-// to it then), else the test's own.
-std::string ServiceUser() {
-  if (getuid() != 0) return getpwuid(getuid())->pw_name;
-  return "nobody";
-}
-
 enum class Host { kSocketActivation, kInetd };
 
 std::string HostName(const testing::TestParamInfo<Host>& info) {
@@ -115,7 +109,7 @@ class ServiceHost {
       std::vector<std::string> fields = Words(lines[0]);
       if (fields.size() < 7) return *why = "a short inetd line: " + lines[0], false;
       fields[0] = "127.0.0.1:" + std::to_string(port_);
-      fields[4] = ServiceUser();
+      fields[4] = "nobody";  // an unprivileged user: the test runs as root
       std::string line;
       for (const std::string& field : fields) line += (line.empty() ? "" : "\t") + field;
       line = Replaced(Replaced(line, "/usr/bin/qorapp", QORAPP_PATH), "/var/lib/qor-door",
@@ -123,11 +117,9 @@ class ServiceHost {
       WriteFile(setup_.path + "/inetd.conf", line + "\n");
       argv = {"/usr/sbin/inetutils-inetd", "-d", "--pidfile=" + setup_.path + "/inetd.pid",
               setup_.path + "/inetd.conf"};
-      if (getuid() == 0) {
-        struct passwd* user = getpwnam("nobody");
-        if (user == nullptr || chown(files_.path.c_str(), user->pw_uid, user->pw_gid) != 0) {
-          return *why = "the files' directory cannot be given to nobody", false;
-        }
+      struct passwd* user = getpwnam("nobody");
+      if (user == nullptr || chown(files_.path.c_str(), user->pw_uid, user->pw_gid) != 0) {
+        return *why = "the files' directory cannot be given to nobody", false;
       }
     }
     if (!server_.Start(argv, log)) return *why = "cannot start " + argv[0], false;
@@ -198,6 +190,11 @@ TEST_P(DoorService, ATelnetCallerAppliesAndTheFileIsExact) {
   EXPECT_EQ(statuses, std::vector<int>{0}) << host_.Log();
   EXPECT_EQ(ListDirectory(host_.files()), std::vector<std::string>{"Ze-qor.APP"});
   EXPECT_EQ(EscapeBytes(ReadFile(host_.files() + "/Ze-qor.APP")), EscapeBytes(YesApplicantFile()));
+  if (GetParam() == Host::kInetd) {  // inetd ran the form as the line's user, not as root
+    struct stat status {};
+    ASSERT_EQ(stat((host_.files() + "/Ze-qor.APP").c_str(), &status), 0);
+    EXPECT_EQ(status.st_uid, getpwnam("nobody")->pw_uid);
+  }
 }
 
 // Two callers at once, interleaved line by line: a form each, and each file whole under its own

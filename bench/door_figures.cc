@@ -29,7 +29,8 @@ constexpr int kKeysEach = 20;
 constexpr int kReadyTimeoutMs = 10000;
 constexpr char kApplyQuestion[] = "[Y/N] ? : ";
 constexpr char kFloorReady[] = "> ";
-// The caller will not tell its window size, so the form does not wait for it.
+// The caller will not tell its window size, and the form is told its character set (--charset),
+// so that it waits for no answer.
 constexpr char kWontNaws[] = "\xFF\xFC\x1F";
 constexpr char kPssFigure[] = "door PSS per session";
 constexpr char kEchoFigure[] = "door echo";
@@ -284,13 +285,15 @@ void MeasureDoorFigures(const Settings& settings, Report* report) {
   };
   if (!settings.compare.empty()) {
     programs.push_back({"qorapp --socket (compared build)",
-                        {settings.compare, "--socket", "{fd}"},
+                        {settings.compare, "--socket", "{fd}", "--charset", "cp437"},
                         kApplyQuestion,
                         true});
   }
   // Last: the one the targets judge.
-  programs.push_back(
-      {"qorapp --socket", {settings.qorapp, "--socket", "{fd}"}, kApplyQuestion, true});
+  programs.push_back({"qorapp --socket",
+                      {settings.qorapp, "--socket", "{fd}", "--charset", "cp437"},
+                      kApplyQuestion,
+                      true});
   MeasureDoorPages(programs, settings.work, report);
   const std::vector<int> counts = SessionCounts(settings);
   // samples[program][count]

@@ -1,6 +1,9 @@
-// The door's wire in code page 437: the bytes that come back on the caller's telnet socket for
-// each key typed, once the answer's colour is set (one for every character; 0xFF, telnet's IAC,
-// doubled).
+// The door's wire: the bytes that come back on the caller's telnet socket for each key typed in
+// code page 437, once the answer's colour is set (one for every character; 0xFF, telnet's IAC,
+// doubled); and the time from the connection to the whole first screen for three callers (one
+// that answers the window size and the position requests, one that refuses the window size and
+// answers the requests, one that answers nothing), against a floor that sends the negotiation
+// and draws at once.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -10,16 +13,21 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "figures.h"
 #include "pty_child.h"
+#include "round_order.h"
 
 namespace {
 
 constexpr char kBytesGroup[] = "bytes on the wire per key, cp437";
+constexpr char kFirstScreenGroup[] = "door first screen";
+constexpr char kApplyQuestion[] = "[Y/N] ? : ";
 constexpr int kTimeoutMs = 5000;
 
 // A program on one end of a loopback connection; the driver holds the other end.
@@ -150,7 +158,8 @@ void MeasureBytesPerKey(const Settings& settings, Report* report) {
   for (const Key& key : keys) {
     SocketChild child;
     std::vector<double> counts;
-    if (StartOnSocket({settings.qorapp, "--socket", "{fd}"}, settings.work, &child) &&
+    if (StartOnSocket({settings.qorapp, "--socket", "{fd}", "--charset", "cp437"}, settings.work,
+                      &child) &&
         ReadUntil(&child, "[Y/N] ? : ", 0, kTimeoutMs) && TimeSocketEcho(&child, 'x') >= 0) {
       for (int i = 0; i < 20; ++i) {
         ReadQuiet(&child, 20);
@@ -183,8 +192,111 @@ void MeasureBytesPerKey(const Settings& settings, Report* report) {
   }
 }
 
+// How the caller at the other end answers what the door sends.
+struct Answering {
+  const char* name;
+  bool window_size;  // answers DO NAWS with its size; otherwise refuses it
+  bool reports;      // answers position requests (a UTF-8 terminal of 80x25)
+  bool silent;       // answers nothing at all
+};
+
+// Reads and answers until the first screen's question has come; milliseconds from the start, or
+// -1.
+double TimeFirstScreen(SocketChild* child, const Answering& answering, int64_t start) {
+  static const std::string kDoNaws = "\xFF\xFD\x1F";
+  // NAWS 80x25; the zero bytes kept by the literal's length.
+  static const std::string kWillNaws("\xFF\xFB\x1F\xFF\xFA\x1F\x00\x50\x00\x19\xFF\xF0", 12);
+  static const std::string kWontNaws = "\xFF\xFC\x1F";
+  static const std::string kRequest = "\x1b[6n";
+  const std::string reports[2] = {"\x1b[1;1R", "\x1b[25;80R"};
+  size_t looked = 0;  // what has been answered so far
+  int requests = 0;
+  int64_t deadline = start + int64_t(kTimeoutMs) * 1'000'000;
+  while (child->received.find(kApplyQuestion) == std::string::npos) {
+    int left = int((deadline - NowNanoseconds()) / 1'000'000);
+    if (left <= 0) return -1;
+    struct pollfd p = {child->fd, POLLIN, 0};
+    if (poll(&p, 1, left) <= 0) continue;
+    char buffer[4096];
+    ssize_t count = read(child->fd, buffer, sizeof buffer);
+    if (count <= 0) return -1;
+    child->received.append(buffer, size_t(count));
+    if (answering.silent) continue;
+    std::string answer;
+    size_t answered = looked;  // the end of the last command or request answered
+    for (size_t at = looked; at < child->received.size(); ++at) {
+      if (child->received.compare(at, kDoNaws.size(), kDoNaws) == 0) {
+        answer += answering.window_size ? kWillNaws : kWontNaws;
+        answered = at + kDoNaws.size();
+      } else if (child->received.compare(at, kRequest.size(), kRequest) == 0) {
+        if (answering.reports && requests < 2) answer += reports[requests];
+        ++requests;
+        answered = at + kRequest.size();
+      }
+      if (answered > at) at = answered - 1;
+    }
+    // A command or a request cut by the end of a read is looked at again with the rest.
+    size_t tail = child->received.size() - std::min(child->received.size(), kRequest.size() - 1);
+    looked = std::max(answered, tail);
+    if (!answer.empty() && write(child->fd, answer.data(), answer.size()) != ssize_t(answer.size()))
+      return -1;
+  }
+  return double(NowNanoseconds() - start) / 1e6;
+}
+
+void MeasureFirstScreen(const Settings& settings, Report* report) {
+  const Answering callers[] = {
+      {"a caller answering NAWS and the position requests", true, true, false},
+      {"a caller refusing NAWS, answering the position requests", false, true, false},
+      {"a caller answering nothing", false, false, true},
+  };
+  const Candidate programs[] = {
+      {"C floor: the negotiation, then the screen",
+       {FloorPath(settings, "floor_first_screen", "glibc", report), "{fd}"},
+       kApplyQuestion},
+      {"qorapp --socket", {settings.qorapp, "--socket", "{fd}"}, kApplyQuestion},
+  };
+  int rounds = settings.quick ? 5 : std::max(10, settings.rounds / 2);
+  // samples[caller][program]
+  std::vector<std::vector<std::vector<double>>> samples(
+      std::size(callers), std::vector<std::vector<double>>(std::size(programs)));
+  for (int round = 0; round < rounds; ++round) {
+    for (size_t c : RoundOrder(std::size(callers))) {
+      for (size_t p : RoundOrder(std::size(programs))) {
+        SocketChild child;
+        int64_t start = NowNanoseconds();
+        double taken = StartOnSocket(programs[p].argv, settings.work, &child)
+                           ? TimeFirstScreen(&child, callers[c], start)
+                           : -1;
+        Stop(&child);
+        if (taken >= 0) samples[c][p].push_back(taken);
+      }
+    }
+  }
+  for (size_t c = 0; c < std::size(callers); ++c) {
+    std::string group = std::string(kFirstScreenGroup) + ", " + callers[c].name;
+    std::vector<Candidate> candidates(std::begin(programs), std::end(programs));
+    AddRows(report, group, "ms", candidates, samples[c]);
+    const Row* floor = FindRow(*report, group, programs[0].name);
+    const Row* form = FindRow(*report, group, programs[1].name);
+    if (floor == nullptr || form == nullptr || form->summary.count == 0) {
+      report->notes.push_back(group + ": no figure");
+      continue;
+    }
+    if (callers[c].silent) {
+      report->verdicts.push_back({group + ": at most 550 ms", form->summary.median <= 550,
+                                  std::to_string(form->summary.median) + " ms"});
+    } else {
+      double behind = form->summary.median - floor->summary.median;
+      report->verdicts.push_back({group + ": at most 20 ms after the floor", behind <= 20,
+                                  std::to_string(behind) + " ms after"});
+    }
+  }
+}
+
 }  // namespace
 
 void MeasureDoorWireFigures(const Settings& settings, Report* report) {
   MeasureBytesPerKey(settings, report);
+  MeasureFirstScreen(settings, report);
 }

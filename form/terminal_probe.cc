@@ -68,7 +68,8 @@ void TakePositionReports(TerminalProbe& probe, std::string_view bytes, std::stri
         continue;
       }
       int row, column;
-      if (byte == 'R' && ReadReport(std::string_view(probe.partial).substr(2), &row, &column)) {
+      if (byte == 'R' && probe.partial.size() > 2 &&
+          ReadReport(std::string_view(probe.partial).substr(2), &row, &column)) {
         TakeReport(probe, row, column);
         probe.partial.clear();
         continue;

@@ -87,10 +87,11 @@ TEST(TerminalProbe, SequencesThatAreNoReportAreKeys) {
       "\x1b[1;2;3R",     // three numbers
       "\x1b[123456;1R",  // longer than any report
       "\x1bOP",          // SS3
-      "\x1b"
-      "x",           // an Alt chord
-      "\x1b[?1;2c",  // an attribute report
-      "\x1b[1\r",    // cut by a control
+      "\x1bx",           // an Alt chord
+      "\x1bR",           // Alt-R
+      "\x1b[R",          // no numbers at all
+      "\x1b[?1;2c",      // an attribute report
+      "\x1b[1\r",        // cut by a control
   };
   for (const std::string& key : keys) {
     SCOPED_TRACE(key.substr(1));

@@ -19,7 +19,7 @@ cmake --build "$build" -j 4 >/dev/null
 
 # The inputs of the fixed run for each target: each target takes about twenty seconds here.
 declare -A fixed_runs=([key_decoding]=100000 [launcher_environment]=30000 [line_entry]=8000
-  [reader_file]=100000 [telnet]=200000 [drop_file]=100000)
+  [reader_file]=100000 [telnet]=200000 [drop_file]=100000 [terminal_probe]=200000)
 fixed_seed=1
 
 # With address-space randomisation on, libFuzzer's comparison tracing sees other pointer values in

@@ -24,3 +24,15 @@ int ReplyQueue::MsUntilNext() const {
       std::chrono::duration_cast<std::chrono::milliseconds>(waiting_.front().first - Clock::now());
   return int(std::max<long long>(0, left.count()) + 1);
 }
+
+bool PumpUntil(const std::function<bool(int)>& pump, const std::function<bool()>& done,
+               std::chrono::milliseconds timeout) {
+  using Clock = std::chrono::steady_clock;
+  Clock::time_point deadline = Clock::now() + timeout;
+  for (;;) {
+    if (done()) return true;
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left.count() <= 0) return false;
+    if (!pump(int(std::min<long long>(left.count(), 50)))) return done();
+  }
+}

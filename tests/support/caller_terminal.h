@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -33,3 +34,9 @@ class ReplyQueue {
   CallerTerminal terminal_;
   std::vector<std::pair<Clock::time_point, std::string>> waiting_;
 };
+
+// The loop of a session with a caller: pump (one look at both ends, waiting at most the given
+// milliseconds; false once the program's end is closed) until done holds or the timeout has
+// passed. Whether done held.
+bool PumpUntil(const std::function<bool(int)>& pump, const std::function<bool()>& done,
+               std::chrono::milliseconds timeout);

@@ -107,12 +107,9 @@ bool PipeSession::Pump(int timeout_ms) {
 }
 
 bool PipeSession::Type(const std::string& bytes) {
-  Clock::time_point deadline = Clock::now() + kDefaultWait;
   pending_ += bytes;
-  while (!pending_.empty()) {
-    if (Clock::now() >= deadline || !Pump(std::min(RemainingMs(deadline), 50))) return false;
-  }
-  return true;
+  return PumpUntil([this](int ms) { return Pump(ms); }, [this] { return pending_.empty(); },
+                   kDefaultWait);
 }
 
 void PipeSession::CloseInput() {
@@ -122,12 +119,7 @@ void PipeSession::CloseInput() {
 
 bool PipeSession::WaitUntil(const std::function<bool(const VtermScreen&)>& done,
                             std::chrono::milliseconds timeout) {
-  Clock::time_point deadline = Clock::now() + timeout;
-  for (;;) {
-    if (done(screen_)) return true;
-    if (Clock::now() >= deadline) return false;
-    if (!Pump(std::min(RemainingMs(deadline), 50))) return done(screen_);
-  }
+  return PumpUntil([this](int ms) { return Pump(ms); }, [&] { return done(screen_); }, timeout);
 }
 
 ExitResult PipeSession::WaitForExit(std::chrono::milliseconds timeout) {

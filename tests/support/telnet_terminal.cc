@@ -117,22 +117,14 @@ bool TelnetTerminal::Pump(int timeout_ms) {
 }
 
 bool TelnetTerminal::Type(const std::string& bytes) {
-  Clock::time_point deadline = Clock::now() + kDefaultWait;
   to_send_ += bytes;
-  while (!to_send_.empty()) {
-    if (Clock::now() >= deadline || !Pump(std::min(RemainingMs(deadline), 50))) return false;
-  }
-  return true;
+  return PumpUntil([this](int ms) { return Pump(ms); }, [this] { return to_send_.empty(); },
+                   kDefaultWait);
 }
 
 bool TelnetTerminal::WaitUntil(const std::function<bool(const VtermScreen&)>& done,
                                std::chrono::milliseconds timeout) {
-  Clock::time_point deadline = Clock::now() + timeout;
-  for (;;) {
-    if (done(screen_)) return true;
-    if (Clock::now() >= deadline) return false;
-    if (!Pump(std::min(RemainingMs(deadline), 50))) return done(screen_);
-  }
+  return PumpUntil([this](int ms) { return Pump(ms); }, [&] { return done(screen_); }, timeout);
 }
 
 ExitResult TelnetTerminal::WaitForExit(std::chrono::milliseconds timeout) {

@@ -200,7 +200,7 @@ struct Answering {
   bool silent;       // answers nothing at all
 };
 
-// Reads and answers until the first screen's question has come; milliseconds from the start, or
+// Reads and answers until the first screen's question has come; microseconds from the start, or
 // -1.
 double TimeFirstScreen(SocketChild* child, const Answering& answering, int64_t start) {
   static const std::string kDoNaws = "\xFF\xFD\x1F";
@@ -241,7 +241,7 @@ double TimeFirstScreen(SocketChild* child, const Answering& answering, int64_t s
     if (!answer.empty() && write(child->fd, answer.data(), answer.size()) != ssize_t(answer.size()))
       return -1;
   }
-  return double(NowNanoseconds() - start) / 1e6;
+  return double(NowNanoseconds() - start) / 1e3;
 }
 
 void MeasureFirstScreen(const Settings& settings, Report* report) {
@@ -276,7 +276,7 @@ void MeasureFirstScreen(const Settings& settings, Report* report) {
   for (size_t c = 0; c < std::size(callers); ++c) {
     std::string group = std::string(kFirstScreenGroup) + ", " + callers[c].name;
     std::vector<Candidate> candidates(std::begin(programs), std::end(programs));
-    AddRows(report, group, "ms", candidates, samples[c]);
+    AddRows(report, group, "us", candidates, samples[c]);
     const Row* floor = FindRow(*report, group, programs[0].name);
     const Row* form = FindRow(*report, group, programs[1].name);
     if (floor == nullptr || form == nullptr || form->summary.count == 0) {
@@ -284,10 +284,11 @@ void MeasureFirstScreen(const Settings& settings, Report* report) {
       continue;
     }
     if (callers[c].silent) {
-      report->verdicts.push_back({group + ": at most 550 ms", form->summary.median <= 550,
-                                  std::to_string(form->summary.median) + " ms"});
+      double taken_ms = form->summary.median / 1e3;
+      report->verdicts.push_back(
+          {group + ": at most 550 ms", taken_ms <= 550, std::to_string(taken_ms) + " ms"});
     } else {
-      double behind = form->summary.median - floor->summary.median;
+      double behind = (form->summary.median - floor->summary.median) / 1e3;
       report->verdicts.push_back({group + ": at most 20 ms after the floor", behind <= 20,
                                   std::to_string(behind) + " ms after"});
     }

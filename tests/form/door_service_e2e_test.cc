@@ -208,26 +208,13 @@ TEST_P(DoorService, TwoCallersAtOnceEachGetTheirOwnWholeFile) {
     ASSERT_TRUE(callers[i].Type(std::string("y\r") + aliases[i] + "\r"));
     ASSERT_TRUE(callers[i].WaitForText(12, "Full Name : ")) << callers[i].Describe();
   }
-  const std::vector<std::string> lines = ShortApplicantLines("");
-  for (size_t line = 2; line < lines.size(); ++line) {
-    for (PtySession& caller : callers) ASSERT_TRUE(caller.Type(lines[line] + "\r"));
-  }
-  for (int i = 0; i < 2; ++i) {
-    ASSERT_TRUE(callers[i].WaitUntil(
-        [](const VtermScreen& s) { return ScreenShows(s, "The name of the file is"); }, 20s))
-        << callers[i].Describe();
-    callers[i].Type("\r");
-  }
-  EXPECT_TRUE(ScreenShows(callers[0].screen(), "The name of the file is : Ze-qor.APP"));
-  EXPECT_TRUE(ScreenShows(callers[1].screen(), "The name of the file is : Ze-qor2.APP"));
+  std::string why;
+  ASSERT_TRUE(AnswerShortApplicantsInTurn({&callers[0], &callers[1]}, &why)) << why;
+  EXPECT_TRUE(ZedAndZeusApplied(callers[0], callers[1], host_.files()));
+  for (PtySession& caller : callers) caller.Type("\r");
   std::vector<int> statuses;
   ASSERT_TRUE(host_.WaitForEnded(2, &statuses)) << host_.Log();
   EXPECT_EQ(statuses, (std::vector<int>{0, 0})) << host_.Log();
-  EXPECT_EQ(ListDirectory(host_.files()), (std::vector<std::string>{"Ze-qor.APP", "Ze-qor2.APP"}));
-  EXPECT_EQ(EscapeBytes(ReadFile(host_.files() + "/Ze-qor.APP")),
-            EscapeBytes(ShortApplicantFile("Zed")));
-  EXPECT_EQ(EscapeBytes(ReadFile(host_.files() + "/Ze-qor2.APP")),
-            EscapeBytes(ShortApplicantFile("Zeus")));
 }
 
 // A caller who hangs up in mid-answer: the form ends with 255, every answer given is in the file,

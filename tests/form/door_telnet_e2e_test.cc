@@ -232,24 +232,13 @@ TEST(DoorTelnet, TwoCallersFromDropFilesAtOnceEachGetTheirOwnWholeFile) {
     ASSERT_TRUE(callers[i].Type("\r"));
     ASSERT_TRUE(callers[i].WaitForText(12, "Full Name : ")) << callers[i].Describe();
   }
-  const std::vector<std::string> lines = ShortApplicantLines("");
-  for (size_t line = 2; line < lines.size(); ++line) {
-    for (PtySession& caller : callers) ASSERT_TRUE(caller.Type(lines[line] + "\r"));
-  }
-  for (int i = 0; i < 2; ++i) {
-    ASSERT_TRUE(callers[i].WaitUntil(
-        [](const VtermScreen& s) { return ScreenShows(s, "The name of the file is"); }, 20s))
-        << callers[i].Describe();
-    ExitResult end = forms[i]->WaitForExit(10s);
+  std::string why;
+  ASSERT_TRUE(AnswerShortApplicantsInTurn({&callers[0], &callers[1]}, &why)) << why;
+  for (DoorRun* form : forms) {
+    ExitResult end = form->WaitForExit(10s);
     EXPECT_EQ(end.status, 0) << Describe(end);
   }
-  EXPECT_TRUE(ScreenShows(callers[0].screen(), "The name of the file is : Ze-qor.APP"));
-  EXPECT_TRUE(ScreenShows(callers[1].screen(), "The name of the file is : Ze-qor2.APP"));
-  EXPECT_EQ(ListDirectory(files.path), (std::vector<std::string>{"Ze-qor.APP", "Ze-qor2.APP"}));
-  EXPECT_EQ(EscapeBytes(ReadFile(files.path + "/Ze-qor.APP")),
-            EscapeBytes(ShortApplicantFile("Zed")));
-  EXPECT_EQ(EscapeBytes(ReadFile(files.path + "/Ze-qor2.APP")),
-            EscapeBytes(ShortApplicantFile("Zeus")));
+  EXPECT_TRUE(ZedAndZeusApplied(callers[0], callers[1], files.path));
 }
 
 }  // namespace

@@ -15,6 +15,8 @@
 #include <cstring>
 
 #include "form/cp437.h"
+#include "tests/support/applicant_dialogue.h"
+#include "tests/support/application_fixtures.h"
 #include "tests/support/temp_dir.h"
 
 using namespace qor;  // the form's text: its rows and code page 437
@@ -149,6 +151,45 @@ DoorRun* DoorHost::StartWithSocket(int socket_fd, const std::vector<std::string>
   run->pid_ = pid;
   runs_.push_back(std::move(run));
   return runs_.back().get();
+}
+
+bool AnswerShortApplicantsInTurn(const std::vector<PtySession*>& callers, std::string* why) {
+  const std::vector<std::string> lines = ShortApplicantLines("");
+  for (size_t line = 2; line < lines.size(); ++line) {
+    for (PtySession* caller : callers) {
+      if (!caller->Type(lines[line] + "\r")) return *why = "keys not taken", false;
+    }
+  }
+  for (PtySession* caller : callers) {
+    if (!caller->WaitUntil(
+            [](const VtermScreen& s) { return ScreenShows(s, "The name of the file is"); },
+            std::chrono::seconds(20))) {
+      return *why = "no upload notice\n" + caller->Describe(), false;
+    }
+  }
+  return true;
+}
+
+testing::AssertionResult ZedAndZeusApplied(const PtySession& zed, const PtySession& zeus,
+                                           const std::string& directory) {
+  const struct {
+    const PtySession& caller;
+    const char* alias;
+    const char* file;
+  } runs[] = {{zed, "Zed", "Ze-qor.APP"}, {zeus, "Zeus", "Ze-qor2.APP"}};
+  if (ListDirectory(directory) != std::vector<std::string>{runs[0].file, runs[1].file}) {
+    return testing::AssertionFailure() << "the directory holds other files";
+  }
+  for (const auto& run : runs) {
+    if (!ScreenShows(run.caller.screen(), std::string("The name of the file is : ") + run.file)) {
+      return testing::AssertionFailure() << run.alias << "'s notice\n" << run.caller.Describe();
+    }
+    std::string got = ReadFile(directory + "/" + run.file);
+    if (got != ShortApplicantFile(run.alias)) {
+      return testing::AssertionFailure() << run.file << " holds " << EscapeBytes(got);
+    }
+  }
+  return testing::AssertionSuccess();
 }
 
 PtyOptions TelnetCaller(int port) {

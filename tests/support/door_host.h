@@ -10,6 +10,7 @@
 //   ExitResult end = run->WaitForExit();
 #pragma once
 
+#include <gtest/gtest.h>
 #include <sys/types.h>
 
 #include <chrono>
@@ -81,6 +82,16 @@ class DoorHost {
 // The real telnet client calling 127.0.0.1 on the port, on a pseudo-terminal whose screen reads
 // code page 437. No escape character: every byte typed goes to the form.
 PtyOptions TelnetCaller(int port);
+
+// Callers at once, each at the question after the alias (Full Name): they answer the rest of the
+// shortest applicant in turn, line by line, and each waits for the upload notice; false, with the
+// reason in *why, when a step fails.
+bool AnswerShortApplicantsInTurn(const std::vector<PtySession*>& callers, std::string* why);
+// Zed's and then Zeus's shortest application, made in that order in one directory: the notices on
+// the two callers' screens name Ze-qor.APP and Ze-qor2.APP, which are all the directory holds,
+// each exactly as a single run makes it.
+testing::AssertionResult ZedAndZeusApplied(const PtySession& zed, const PtySession& zeus,
+                                           const std::string& directory);
 
 // Text typed as UTF-8 in the tests, as code page 437 bytes for a caller whose terminal speaks it.
 std::string Cp437Keys(const std::string& utf8);

@@ -28,7 +28,14 @@ using std::chrono_literals::operator""s;
 using std::chrono_literals::operator""ms;
 using Clock = std::chrono::steady_clock;
 
-enum class Link { kPipes, kTelnetWithWindowSize, kTelnetWithoutWindowSize };
+// Standard I/O on pipes; telnet with the window size answered, refused, or not answered at all
+// (the caller's board negotiated it before the door).
+enum class Link {
+  kPipes,
+  kTelnetWithWindowSize,
+  kTelnetRefusingWindowSize,
+  kTelnetWindowSizeTaken
+};
 
 const char* LinkName(Link link) {
   switch (link) {
@@ -36,8 +43,10 @@ const char* LinkName(Link link) {
       return "Pipes";
     case Link::kTelnetWithWindowSize:
       return "TelnetNaws";
-    case Link::kTelnetWithoutWindowSize:
+    case Link::kTelnetRefusingWindowSize:
       return "TelnetNawsRefused";
+    case Link::kTelnetWindowSizeTaken:
+      return "TelnetNawsTaken";
   }
   return "";
 }
@@ -49,7 +58,11 @@ class Caller {
     if (link == Link::kPipes) {
       pipes_ = std::make_unique<PipeSession>(terminal);
     } else {
-      telnet_ = std::make_unique<TelnetTerminal>(terminal, link == Link::kTelnetWithWindowSize);
+      WindowSizeAnswer answer = link == Link::kTelnetWithWindowSize ? WindowSizeAnswer::kSize
+                                : link == Link::kTelnetRefusingWindowSize
+                                    ? WindowSizeAnswer::kRefusal
+                                    : WindowSizeAnswer::kNothing;
+      telnet_ = std::make_unique<TelnetTerminal>(terminal, answer);
     }
   }
 
@@ -166,7 +179,8 @@ TEST_P(CallersTerminal, GivesTheCharsetAndTheSizeOfAWholeRun) {
 
 std::vector<TerminalCase> AllTerminalCases() {
   std::vector<TerminalCase> cases;
-  for (Link link : {Link::kPipes, Link::kTelnetWithWindowSize, Link::kTelnetWithoutWindowSize}) {
+  for (Link link : {Link::kPipes, Link::kTelnetWithWindowSize, Link::kTelnetRefusingWindowSize,
+                    Link::kTelnetWindowSizeTaken}) {
     for (bool cp437 : {false, true}) {
       for (auto [columns, rows] : {std::pair{80, 25}, {100, 40}, {132, 50}}) {
         cases.push_back({link, cp437, columns, rows});
@@ -248,9 +262,25 @@ TEST_P(TerminalOnLink, IsNotAskedWhenTheCharsetIsGiven) {
   EXPECT_TRUE(SpokeUtf8(caller.output())) << EscapeBytes(caller.output().substr(0, 200));
 }
 
+// --size wins over the terminal's answer, which still tells the character set.
+TEST_P(TerminalOnLink, IsOverruledBySize) {
+  Caller caller(GetParam(), {.columns = 100, .rows = 40, .cp437 = false});
+  ASSERT_TRUE(caller.Start({"--size", "80x25"}));
+  ASSERT_TRUE(caller.WaitForText(kApplyPrompt)) << caller.Describe();
+  EXPECT_TRUE(SpokeUtf8(caller.output()));
+  const std::string name(75, 'n');
+  ASSERT_TRUE(caller.Type(Keys({"y", "Zed", name})));
+  ASSERT_TRUE(caller.WaitForText("Birth Date")) << caller.Describe();
+  // 80 columns: 64 of the name on the question's row, the rest on the next.
+  EXPECT_TRUE(ScreenShows(caller.screen(), "Full Name : " + name.substr(0, 64)));
+  EXPECT_FALSE(ScreenShows(caller.screen(), "Full Name : " + name.substr(0, 65)))
+      << caller.Describe();
+}
+
 INSTANTIATE_TEST_SUITE_P(Door, TerminalOnLink,
                          testing::Values(Link::kPipes, Link::kTelnetWithWindowSize,
-                                         Link::kTelnetWithoutWindowSize),
+                                         Link::kTelnetRefusingWindowSize,
+                                         Link::kTelnetWindowSizeTaken),
                          LinkCaseName);
 
 // ---------------------------------------------------------------- the real telnet client in tmux

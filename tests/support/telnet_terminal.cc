@@ -38,10 +38,8 @@ bool Whole(const std::string& command) {
 
 }  // namespace
 
-TelnetTerminal::TelnetTerminal(const CallerTerminal& terminal, bool sends_window_size)
-    : sends_window_size_(sends_window_size),
-      screen_(terminal.columns, terminal.rows),
-      replies_(terminal) {
+TelnetTerminal::TelnetTerminal(const CallerTerminal& terminal, WindowSizeAnswer window_size)
+    : window_size_(window_size), screen_(terminal.columns, terminal.rows), replies_(terminal) {
   if (terminal.cp437) screen_.SpeakCp437();
   screen_.OnReply([this](std::string_view reply) { replies_.Add(reply); });
 }
@@ -74,14 +72,14 @@ void TelnetTerminal::Take(const char* bytes, size_t count) {
     }
     if (!Whole(command_)) continue;
     if (command_ == std::string{kIac, kDo, kNaws}) {
-      if (sends_window_size_) {
+      if (window_size_ == WindowSizeAnswer::kSize) {
         to_send_ += std::string{kIac,  kWill,
                                 kNaws, kIac,
                                 kSb,   kNaws,
                                 0,     char(screen_.columns()),
                                 0,     char(screen_.rows()),
                                 kIac,  kSe};
-      } else {
+      } else if (window_size_ == WindowSizeAnswer::kRefusal) {
         to_send_ += std::string{kIac, kWont, kNaws};
       }
     }

@@ -1,8 +1,8 @@
 // A door caller on a telnet connection played by the test: a terminal (libvterm, code page 437
 // or UTF-8, of a given size) that answers the form's position requests as it computes them (or
-// late, or never), and a telnet client that answers DO NAWS with its size or refuses it, as one
-// whose board took the window size already does. The form runs under a DoorHost on the
-// connection's other end.
+// late, or never), and a telnet client that answers DO NAWS with its size, refuses it, or says
+// nothing, as one whose board negotiated the window size already does (a client does not
+// acknowledge a mode it is in). The form runs under a DoorHost on the connection's other end.
 #pragma once
 
 #include <chrono>
@@ -13,9 +13,12 @@
 #include "tests/support/door_host.h"
 #include "tests/support/pty_session.h"
 
+// What the client answers to DO NAWS.
+enum class WindowSizeAnswer { kSize, kRefusal, kNothing };
+
 class TelnetTerminal {
  public:
-  TelnetTerminal(const CallerTerminal& terminal, bool sends_window_size);
+  TelnetTerminal(const CallerTerminal& terminal, WindowSizeAnswer window_size);
   ~TelnetTerminal();
   TelnetTerminal(const TelnetTerminal&) = delete;
   TelnetTerminal& operator=(const TelnetTerminal&) = delete;
@@ -37,7 +40,7 @@ class TelnetTerminal {
   bool Pump(int timeout_ms);  // false once the connection is closed
   void Take(const char* bytes, size_t count);
 
-  bool sends_window_size_;
+  WindowSizeAnswer window_size_;
   VtermScreen screen_;
   ReplyQueue replies_;
   DoorHost host_;

@@ -184,7 +184,7 @@ TEST_P(DoorService, ATelnetCallerAppliesAndTheFileIsExact) {
       [](const VtermScreen& s) { return ScreenShows(s, "The name of the file is : Ze-qor.APP"); },
       20s))
       << caller.Describe();
-  caller.Type("\r");  // a key, where the form waits for one before it lets the caller go
+  PressEnterToLeave(caller);
   std::vector<int> statuses;
   ASSERT_TRUE(host_.WaitForEnded(1, &statuses)) << host_.Log();
   EXPECT_EQ(statuses, std::vector<int>{0}) << host_.Log();
@@ -211,7 +211,7 @@ TEST_P(DoorService, TwoCallersAtOnceEachGetTheirOwnWholeFile) {
   std::string why;
   ASSERT_TRUE(AnswerShortApplicantsInTurn({&callers[0], &callers[1]}, &why)) << why;
   EXPECT_TRUE(ZedAndZeusApplied(callers[0], callers[1], host_.files()));
-  for (PtySession& caller : callers) caller.Type("\r");
+  for (PtySession& caller : callers) PressEnterToLeave(caller);
   std::vector<int> statuses;
   ASSERT_TRUE(host_.WaitForEnded(2, &statuses)) << host_.Log();
   EXPECT_EQ(statuses, (std::vector<int>{0, 0})) << host_.Log();
@@ -329,7 +329,7 @@ TEST(DoorServiceFilter, AWholeApplicantMakesOnlySystemCallsTheFilterLetsThrough)
       [](const VtermScreen& s) { return ScreenShows(s, "The name of the file is : Ze-qor.APP"); },
       30s))
       << caller.Describe();
-  caller.Type("\r");
+  PressEnterToLeave(caller);
   ASSERT_TRUE(server.WaitForLog(" died with code 0", 1, 10s)) << server.Log();
   std::set<std::string> made = CallsInTrace(ReadFile(setup.path + "/trace"));
   ASSERT_TRUE(made.count("openat") != 0 && made.count("write") != 0) << "no trace of the form";
@@ -394,7 +394,7 @@ TEST_F(DoorServiceSsh, AnApplicantWithATerminalWritesTheExpectedFile) {
       [](const VtermScreen& s) { return ScreenShows(s, "The name of the file is : Ze-qor.APP"); },
       20s))
       << ssh.Describe();
-  ssh.Type("\r");
+  PressEnterToLeave(ssh);
   ExitResult end = ssh.WaitForExit(10s);
   EXPECT_EQ(end.status, 0) << Describe(end) << "\n" << ssh.Describe();
   EXPECT_EQ(EscapeBytes(ReadFile(files_.path + "/Ze-qor.APP")), EscapeBytes(YesApplicantFile()));
@@ -410,7 +410,7 @@ TEST_F(DoorServiceSsh, AnApplicantWithoutATerminalWritesTheExpectedFile) {
        ++i) {
     ssh.ReadFor(std::chrono::milliseconds(40));
   }
-  ssh.Type("\r");
+  PressEnterToLeave(ssh);
   ExitResult end = ssh.WaitForExit(10s);
   EXPECT_EQ(end.status, 0) << Describe(end) << "\n" << ssh.Describe();
   EXPECT_EQ(EscapeBytes(ReadFile(files_.path + "/Ze-qor.APP")),

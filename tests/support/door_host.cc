@@ -192,6 +192,11 @@ testing::AssertionResult ZedAndZeusApplied(const PtySession& zed, const PtySessi
   return testing::AssertionSuccess();
 }
 
+void PressEnterToLeave(PtySession& caller) {
+  caller.ReadFor(std::chrono::milliseconds(500));
+  caller.Type("\r", std::chrono::milliseconds(500));
+}
+
 PtyOptions TelnetCaller(int port) {
   PtyOptions options;
   options.program = "/usr/bin/telnet";

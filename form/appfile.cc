@@ -44,6 +44,48 @@ void WriteBytes(std::string_view text) {
   }
 }
 
+// Whether the name with this number is taken.
+bool NumberTaken(int number) {
+  AppFile.number = number;
+  return Form.system->NameTaken(AppFileName());
+}
+
+// A number above `taken` (whose name stands) whose name does not: the step doubles while the
+// names stand, then halves back to a free name right above a taken one. Numbers freed below are
+// not looked for; past the cap comes kMaxAppFileNumber + 1.
+int FreeNumberAbove(int taken) {
+  int step = 1;
+  int free = taken + 1;
+  while (free <= kMaxAppFileNumber && NumberTaken(free)) {
+    taken = free;
+    step *= 2;
+    free = kMaxAppFileNumber - taken < step ? kMaxAppFileNumber + 1 : taken + step;
+  }
+  while (free - taken > 1) {
+    int middle = taken + (free - taken) / 2;
+    if (NumberTaken(middle)) {
+      taken = middle;
+    } else {
+      free = middle;
+    }
+  }
+  return free;
+}
+
+// The exclusive create of a numbered name above the first, taken one. A name that another
+// caller made since the look is a collision: the search goes on above it.
+int CreateNumberedAppFile() {
+  int number = 1;
+  int handle = -EEXIST;
+  while (handle == -EEXIST) {
+    number = FreeNumberAbove(number);
+    if (number > kMaxAppFileNumber) break;
+    AppFile.number = number;
+    handle = Form.system->CreateFile(AppFileName());
+  }
+  return handle;
+}
+
 // A fixed line, such as "Im not a Sysop.", and CR LF.
 void WriteAppLine(std::string_view text) {
   WriteBytes(text);
@@ -75,11 +117,9 @@ std::string AppFileName() {
 }
 
 void OpenAppFile() {
-  int handle = -EEXIST;
-  for (AppFile.number = 1; AppFile.number <= kMaxAppFileNumber; ++AppFile.number) {
-    handle = Form.system->CreateFile(AppFileName());
-    if (handle != -EEXIST) break;
-  }
+  AppFile.number = 1;
+  int handle = Form.system->CreateFile(AppFileName());
+  if (handle == -EEXIST) handle = CreateNumberedAppFile();
   if (handle < 0) FailOnFile(-handle, FileOperation::kOpen, kAtCreateAppFile);
   AppFile.open = true;
   AppFile.handle = handle;

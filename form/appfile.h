@@ -18,11 +18,13 @@ uint8_t AppFileNameCharacter(int position);
 // it, characters from 127 (the house, ⌂) on in UTF-8.
 std::string AppFileName();
 
-// Names tried for a door's file, which is always created new: XY-qor.APP, XY-qor2.APP, ...
-inline constexpr int kMaxAppFileNumber = 9999;
+// Names for a door's file, which is always created new: XY-qor.APP, XY-qor2.APP, ... up to this
+// number; past it the create fails as a create does.
+inline constexpr int kMaxAppFileNumber = 1'000'000'000;
 
 // Creates or empties the file named from Alias in the current directory. Where the system
-// creates files only new (a door, with callers at once), a name that is taken gives the next.
+// creates files only new (a door, with callers at once), a name that is taken gives a free
+// numbered one above those taken, found in a few looks however many there are.
 void OpenAppFile();
 
 // The banner, the personal heading and the alias row.

@@ -148,14 +148,49 @@ TEST(ApplicationFile, ADoorTakesTheNextFreeNumberedName) {
   // Every name taken: the create fails as any other create does, and nothing is written.
   FakeFormSystem full;
   full.create_new = true;
-  full.files["Ze-qor.APP"] = {};
-  for (int n = 2; n <= kMaxAppFileNumber; ++n)
-    full.files["Ze-qor" + std::to_string(n) + ".APP"] = {};
+  full.every_name_taken = true;
   full.TypeLines(ShortApplicantLines("Zed"));
   RunResult result = RunFormOnFake(full);
   EXPECT_EQ(result.status, 162);
   EXPECT_EQ(result.report, RuntimeErrorReport(162, "0002:0010"));
   EXPECT_TRUE(full.created.empty());
+  EXPECT_LT(full.looked_up.size(), 70u);
+}
+
+// With thousands of files of the prefix, the free name is found in a few looks, not one look a
+// name; a name another caller makes between the look and the create is passed over upwards.
+TEST(ApplicationFile, ADoorFindsAFreeNumberAmongThousandsInAFewLooks) {
+  auto name = [](int number) {
+    return number == 1 ? std::string("Ze-qor.APP") : "Ze-qor" + std::to_string(number) + ".APP";
+  };
+  struct Case {
+    const char* what;
+    int taken;                    // names 1 to this stand
+    std::vector<int> made_since;  // made by others between the look and the create
+    std::vector<int> gaps;        // freed again below the last
+    int made;
+  };
+  const std::vector<Case> cases = {
+      {"10,000 taken", 10000, {}, {}, 10001},
+      {"a power of two", 4096, {}, {}, 4097},
+      {"one below a power of two", 4095, {}, {}, 4096},
+      {"collisions on the way up", 100, {101, 102, 103}, {}, 104},
+      {"a gap far below is left", 10000, {}, {17}, 10001},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeFormSystem fake;
+    fake.create_new = true;
+    for (int n = 1; n <= c.taken; ++n) fake.files[name(n)] = {"another caller's", false};
+    for (int n : c.gaps) fake.files.erase(name(n));
+    for (int n : c.made_since) fake.made_since.insert(name(n));
+    fake.TypeLines(ShortApplicantLines("Zed"));
+    RunResult result = RunFormOnFake(fake);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(fake.created, std::vector<std::string>{name(c.made)});
+    EXPECT_EQ(fake.files[name(c.made)].bytes, ShortApplicantFile("Zed"));
+    EXPECT_LE(fake.looked_up.size(), 30u);
+  }
 }
 
 TEST(ApplicationFile, TheAliasRowHoldsTheWholeAliasUpToThirtyCharacters) {

@@ -6,6 +6,7 @@
 
 #include "form/appfile.h"
 #include "form/console.h"
+#include "form/keyboard.h"
 #include "form/run_state.h"
 #include "form/system.h"
 
@@ -112,6 +113,18 @@ void ShowUploadNotice() {
   if (AppFile.number > 1) middle += std::to_string(AppFile.number);
   middle += ".A";
   WriteShaded(" T", "h", middle, "P", "P");
+}
+
+void AwaitReturnToBoard() {
+  int seconds = Form.system->ReturnPauseSeconds();
+  int idle_seconds = Form.system->IdleLimitSeconds();
+  if (idle_seconds > 0 && idle_seconds < seconds) seconds = idle_seconds;
+  if (seconds <= 0) return;
+  if (Form.screen.cursor_column != 1) WriteLineEnd();
+  WriteLineEnd();
+  WriteBullet();
+  WriteShaded(" P", "r", "ess a key to return to the boar", "d", ".");
+  TakeNewKey(seconds * 1000);
 }
 
 }  // namespace qor

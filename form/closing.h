@@ -1,4 +1,5 @@
-// The closing screens: the credit line that slides in on row 3, and the upload notice.
+// The closing screens: the credit line that slides in on row 3, the upload notice, and a door's
+// request for the key that returns to the board.
 #pragma once
 
 #include <cstdint>
@@ -14,5 +15,9 @@ extern const char* const BoardPhone;
 void DrawCredit();
 void ShowCredits();
 void ShowUploadNotice();
+
+// A door's last line, asking for a key to return to the board, and the wait for it (at most the
+// pause, and never past the idle limit). Nothing on the local form.
+void AwaitReturnToBoard();
 
 }  // namespace qor

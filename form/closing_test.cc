@@ -499,6 +499,67 @@ TEST(ShowUploadNotice, ShowsTheNameOfTheFileThatWasCreated) {
   }
 }
 
+// ---- a door's end
+
+const std::vector<Piece> kReturnRow = {
+    {"  \xFE", DarkGray}, {" P", LightCyan},
+    {"r", LightBlue},     {"ess a key to return to the boar", Blue},
+    {"d", LightBlue},     {".", LightCyan}};
+
+// A door's last line stands two rows below the notice (below the credits for a decliner), and the
+// wait for its key is the pause, cut to the idle limit; the local form (no pause) ends at the
+// notice as before. A key, or the end of the pause, ends the run with 0.
+TEST(AwaitReturnToBoard, ADoorAsksForAKeyInTheFormsStyleAndWaitsAtMostThePause) {
+  struct Case {
+    const char* what;
+    bool applicant;
+    int pause_seconds, idle_seconds;
+    std::string key;  // typed after the last answer; "" lets the pause run out
+    int row;          // of the line; 0 for none
+    int wait_ms;      // the last read's timeout
+  };
+  const std::vector<Case> cases = {
+      {"the local form", true, 0, 0, "", 0, 0},
+      {"a key", true, 60, 0, "x", 13, 60000},
+      {"the pause runs out", true, 60, 0, "", 13, 60000},
+      {"the idle limit is shorter", true, 60, 5, "", 13, 5000},
+      {"the idle limit is longer", true, 10, 300, "\x1B[A", 13, 10000},
+      {"a decliner", false, 30, 0, "", 5, 30000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeFormSystem fake;
+    fake.pause_seconds = c.pause_seconds;
+    fake.idle_seconds = c.idle_seconds;
+    if (c.applicant) {
+      TypeApplicant(fake, "Zed");
+    } else {
+      fake.Type("n\r");
+    }
+    if (!c.key.empty()) fake.Type(c.key);
+    RunResult result = RunFormOnFake(fake);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_TRUE(fake.input.empty());
+    if (c.row == 0) {
+      ExpectBlankRows(12, 25);
+      EXPECT_FALSE(fake.input_discarded);
+      for (int timeout : fake.read_timeouts) EXPECT_LE(timeout, 0);
+      continue;
+    }
+    ExpectBlankRows(c.row - 1, c.row - 1);
+    ExpectRow(c.row, kReturnRow);
+    ExpectBlankRows(c.row + 1, 25);
+    // Keys typed before the line was shown are thrown away; the line is on the screen before
+    // the wait, which is the last read but the look for Ctrl-Break at the end.
+    EXPECT_TRUE(fake.input_discarded);
+    ASSERT_GE(fake.reads.size(), 2u);
+    const FakeFormSystem::ReadCall& wait = fake.reads[fake.reads.size() - 2];
+    EXPECT_EQ(wait.timeout_ms, c.wait_ms);
+    EXPECT_EQ(wait.writes_before, fake.write_sizes.size());
+    EXPECT_NE(fake.terminal_output.find("ess a key to return to the boar"), std::string::npos);
+  }
+}
+
 }  // namespace
 
 }  // namespace qor

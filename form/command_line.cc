@@ -37,8 +37,11 @@ constexpr char kHelp[] =
     "  --dir DIR             write the application file in DIR\n"
     "  --idle SECONDS        end the run after this long without a key (300 with\n"
     "                        --stdio and --socket, 0 for no limit)\n"
+    "  --pause SECONDS       at the end, wait this long for a key that returns the\n"
+    "                        caller to the board (60 in a door, 0 for no wait)\n"
     "  --dropfile PATH       the board's DOOR32.SYS, DOOR.SYS or DORINFO1.DEF: the\n"
-    "                        caller's alias, time left and (DOOR32.SYS) socket\n"
+    "                        caller's alias, time left and (DOOR32.SYS) socket; the\n"
+    "                        door is on standard I/O unless it names a socket\n"
     "Arguments that do not begin with -- are ignored.\n"
     "\n"
     "Needs a UTF-8 terminal of at least 80x24. See qorapp(1).\n";

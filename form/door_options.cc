@@ -20,6 +20,11 @@ int IdleLimitSeconds(const DoorOptions& options) {
   return options.link == LinkKind::kTerminal ? 0 : kDoorIdleSeconds;
 }
 
+int ReturnPauseSeconds(const DoorOptions& options) {
+  if (options.link == LinkKind::kTerminal) return 0;
+  return options.pause_seconds >= 0 ? options.pause_seconds : kDoorPauseSeconds;
+}
+
 bool SpeaksCp437(const DoorOptions& options) {
   if (options.charset != Charset::kAuto) return options.charset == Charset::kCp437;
   return options.link != LinkKind::kTerminal;
@@ -47,7 +52,7 @@ DoorOptionResult ReadDoorOption(int argc, const char* const* argv, int* index,
     return DoorOptionResult::kTaken;
   }
   if (name != "--socket" && name != "--charset" && name != "--size" && name != "--dir" &&
-      name != "--idle" && name != "--dropfile") {
+      name != "--idle" && name != "--dropfile" && name != "--pause") {
     return DoorOptionResult::kNotDoorOption;
   }
   std::string_view value;
@@ -75,6 +80,8 @@ DoorOptionResult ReadDoorOption(int argc, const char* const* argv, int* index,
   } else if (name == "--idle") {
     // A day at most: the limit must fit the clock's arithmetic with room to spare.
     if (!ParseNumber(value, 0, 86400, &options->idle_seconds)) return DoorOptionResult::kBad;
+  } else if (name == "--pause") {
+    if (!ParseNumber(value, 0, 86400, &options->pause_seconds)) return DoorOptionResult::kBad;
   } else if (name == "--dropfile") {
     if (value.empty()) return DoorOptionResult::kBad;
     options->drop_file = value;

@@ -18,9 +18,10 @@ struct DoorOptions {
   Charset charset = Charset::kAuto;  // --charset
   int columns = 0;                   // --size COLUMNSxROWS; 0 when not given
   int rows = 0;
-  std::string directory;  // --dir: where the application file goes; "" for the current one
-  int idle_seconds = -1;  // --idle: the longest wait for a key; -1: 300 for a door, none locally
-  std::string drop_file;  // --dropfile: the board's drop file; "" for none
+  std::string directory;   // --dir: where the application file goes; "" for the current one
+  int idle_seconds = -1;   // --idle: the longest wait for a key; -1: 300 for a door, none locally
+  std::string drop_file;   // --dropfile: the board's drop file; "" for none
+  int pause_seconds = -1;  // --pause: the wait for a key at the end; -1: 60 for a door
   // From the drop file:
   int minutes_left = 0;   // the caller's time; 0: no limit
   int screen_length = 0;  // the caller's rows, where no better source tells them; 0 for none
@@ -32,6 +33,12 @@ bool ParseNumber(std::string_view text, int low, int high, int* value);
 // The idle limit in force: as given, else 300 seconds for a door and none on a local terminal.
 inline constexpr int kDoorIdleSeconds = 300;
 int IdleLimitSeconds(const DoorOptions& options);
+
+// How long a door waits at the end for the key that returns the caller to the board, so that the
+// last screen is read before the board draws its own: as given, else 60 seconds; the local form
+// never waits.
+inline constexpr int kDoorPauseSeconds = 60;
+int ReturnPauseSeconds(const DoorOptions& options);
 
 // Whether the wire is code page 437 before the caller's terminal is asked, or when it is not: as
 // given, else for a door (board terminals show it, and one that answers nothing is taken for one).

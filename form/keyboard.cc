@@ -225,6 +225,15 @@ int ReadKey() {
   return ReadUtf8(byte);
 }
 
+bool TakeNewKey(int timeout_ms) {
+  // A key typed before the question was on the screen does not answer it.
+  Form.keys.queue.clear();
+  Form.keys.read_starts.clear();
+  Form.keys.head = 0;
+  Form.system->DiscardTerminalInput();
+  return NextByte(timeout_ms) != kTimedOut;
+}
+
 void PeekPendingInput() {
   FillInputQueue(0);
 }

@@ -20,6 +20,11 @@ inline constexpr unsigned char kRedrawByte = 0x0C;
 // Waits for the next key and decodes it; ends the run on Ctrl-Break or an interruption.
 int ReadKey();
 
+// Throws away the keys typed so far and waits at most timeout_ms for any new byte of input, which
+// it takes; false when none came. Ends the run on Ctrl-Break, an interruption or the end of
+// input, as ReadKey does.
+bool TakeNewKey(int timeout_ms);
+
 // Takes what input is pending without waiting, so that a Ctrl-Break typed meanwhile is seen.
 void PeekPendingInput();
 

@@ -52,6 +52,7 @@ int RunForm() {
   }
   ShowCredits();
   if (ApplyFlag == 1) ShowUploadNotice();
+  AwaitReturnToBoard();
   SendBeforeEnd();
   return 0;
 }

@@ -39,6 +39,8 @@ struct FormSystem {
   // has left; 0 for no limit.
   virtual int IdleLimitSeconds() { return 0; }
   virtual int MinutesLeft() { return 0; }
+  // A door's wait at the end for the key that returns the caller to the board; 0 for none.
+  virtual int ReturnPauseSeconds() { return 0; }
   // Whether no colour may be sent at all (NO_COLOR): bright colours are shown as bold instead.
   virtual bool TerminalWithoutColour() { return false; }
   // Hands all bytes to the terminal; false when the terminal is gone.
@@ -58,7 +60,9 @@ struct FormSystem {
   virtual bool SleepUntil(int64_t nanoseconds) = 0;
 
   // The application file, in the current directory. Each returns -errno on failure.
-  virtual int CreateFile(const std::string& name) = 0;                     // a handle
+  virtual int CreateFile(const std::string& name) = 0;  // a handle
+  // Whether something of the name stands in the current directory (a look, not a create).
+  virtual bool NameTaken(const std::string& name) = 0;
   virtual int WriteFile(int handle, const uint8_t* bytes, int count) = 0;  // bytes stored
   virtual int CloseFile(int handle) = 0;                                   // 0
 

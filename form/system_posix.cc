@@ -133,6 +133,7 @@ struct PosixSystem final : FormSystem {
   bool TerminalSpeaksCp437() override { return LinkSpeaksCp437(); }
   int IdleLimitSeconds() override { return qor::IdleLimitSeconds(options); }
   int MinutesLeft() override { return options.minutes_left; }
+  int ReturnPauseSeconds() override { return qor::ReturnPauseSeconds(options); }
 
   bool TerminalWithoutColour() override {
     // NO_COLOR is the local user's wish, not a caller's.
@@ -224,6 +225,11 @@ struct PosixSystem final : FormSystem {
     // A door's file is always new: another caller's file of the name is never opened, and the
     // form goes on to the next name.
     return CreateAppFileOnDisk(name, options.link != LinkKind::kTerminal);
+  }
+
+  bool NameTaken(const std::string& name) override {
+    struct stat status;
+    return lstat(name.c_str(), &status) == 0;
   }
 
   int WriteFile(int handle, const uint8_t* bytes, int count) override {

@@ -88,9 +88,11 @@ TEST(DoorDropFile, ADoorOnStandardIoRunsWholeWithTheFilesAlias) {
     ASSERT_TRUE(form.WaitUntil([](const VtermScreen& s) { return s.RowContains(8, "[Y/N] ? : "); }))
         << form.Describe();
     ASSERT_TRUE(form.Type(Cp437Keys(Keys(lines))));
-    ASSERT_TRUE(form.WaitUntil([](const VtermScreen& s) { return ScreenShows(s, "Ze-qor.APP"); },
-                               std::chrono::seconds(20)))
+    ASSERT_TRUE(form.WaitUntil(
+        [](const VtermScreen& s) { return ScreenShows(s, "Ze-qor.APP") && AsksForTheReturnKey(s); },
+        std::chrono::seconds(20)))
         << form.Describe();
+    ASSERT_TRUE(form.Type("\r"));  // the key that returns to the board
     ExitResult end = form.WaitForExit();
     EXPECT_EQ(end.status, 0) << Describe(end);
     EXPECT_EQ(EscapeBytes(ReadFile(work.path + "/Ze-qor.APP")), EscapeBytes(YesApplicantFile()));

@@ -96,6 +96,10 @@ struct RawCaller {
   bool WaitForRow(int row, const std::string& text) {
     return WaitFor([&] { return screen.RowContains(row, text); });
   }
+  // Waits for a door's last line and sends the key that returns to the board.
+  bool ReturnToBoard(std::chrono::milliseconds timeout = 20s) {
+    return WaitFor([&] { return AsksForTheReturnKey(screen); }, timeout) && Send("\r");
+  }
   // Reads until the form closes the connection.
   bool WaitForClose(std::chrono::milliseconds timeout = 5s) {
     Clock::time_point deadline = Clock::now() + timeout;
@@ -148,6 +152,7 @@ TEST(DoorSocket, TheWireCarriesCodePage437AndBoldBrightColours) {
       "\xFF\xFB\x01\xFF\xFB\x03\xFF\xFD\x1F" + std::string(qor::TerminalQuestions());
   EXPECT_EQ(EscapeBytes(call.caller.wire.substr(0, opening.size())), EscapeBytes(opening));
   ASSERT_TRUE(call.caller.Send(Keys(ShortApplicantLines("Zed"))));
+  ASSERT_TRUE(call.caller.ReturnToBoard()) << call.caller.screen.Dump();
   ASSERT_TRUE(call.caller.WaitForClose(10s));
   EXPECT_EQ(call.form->WaitForExit().status, 0);
   const std::string& wire = call.caller.wire;
@@ -190,6 +195,7 @@ TEST(DoorSocket, EveryFormOfEnterGivesTheExpectedFile) {
       call.caller.WaitFor([] { return false; }, std::chrono::milliseconds(30));
       ASSERT_TRUE(call.caller.Send("\n"));
     }
+    ASSERT_TRUE(call.caller.ReturnToBoard()) << call.caller.screen.Dump();
     ASSERT_TRUE(call.caller.WaitForClose(20s)) << call.caller.screen.Dump();
     EXPECT_EQ(call.form->WaitForExit().status, 0);
     EXPECT_EQ(EscapeBytes(call.File()), EscapeBytes(YesApplicantFile()));
@@ -235,6 +241,7 @@ TEST(DoorSocket, ASocketHandedOverNonBlockingWaitsForKeysAllTheSame) {
   std::vector<std::string> lines = ShortApplicantLines("Zed");
   lines.erase(lines.begin());  // the opening answer, given above
   ASSERT_TRUE(call.caller.Send(Keys(lines)));
+  ASSERT_TRUE(call.caller.ReturnToBoard()) << call.caller.screen.Dump();
   ASSERT_TRUE(call.caller.WaitForClose(10s));
   EXPECT_EQ(call.form->WaitForExit().status, 0);
   EXPECT_EQ(EscapeBytes(call.File()), EscapeBytes(ShortApplicantFile("Zed")));
@@ -367,6 +374,7 @@ TEST(DoorSocket, AMegabyteAtOnceIsTakenAndTheRunGoesOn) {
   ASSERT_TRUE(call.caller.Send(Keys({lines[0], lines[1]}) + flood + "\r"));
   lines.erase(lines.begin(), lines.begin() + 3);
   ASSERT_TRUE(call.caller.Send(Keys(lines)));
+  ASSERT_TRUE(call.caller.ReturnToBoard()) << call.caller.screen.Dump();
   ASSERT_TRUE(call.caller.WaitForClose(20s));
   ExitResult end = call.form->WaitForExit();
   EXPECT_EQ(end.status, 0) << Describe(end);
@@ -406,6 +414,7 @@ TEST(DoorSocket, TwoCallersWithTheSameNameLettersAtOnceEachGetAWholeFile) {
     for (int i = 0; i < 2; ++i) ASSERT_TRUE(callers[i]->Send(lines[i][line] + "\r"));
   }
   for (int i = 0; i < 2; ++i) {
+    ASSERT_TRUE(callers[i]->ReturnToBoard()) << callers[i]->screen.Dump();
     ASSERT_TRUE(callers[i]->WaitForClose(10s));
     EXPECT_EQ(forms[i]->WaitForExit().status, 0);
   }

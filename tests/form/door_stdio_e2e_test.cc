@@ -30,9 +30,11 @@ TEST(DoorStdio, AWholeApplicantOverPipesWritesTheExpectedFile) {
   ASSERT_TRUE(form.Start({QORAPP_PATH, "--stdio"}, work.path));
   ASSERT_TRUE(form.WaitUntil(ShowsOpeningQuestion)) << form.Describe();
   ASSERT_TRUE(form.Type(Cp437Keys(Keys(YesApplicantLines()))));
-  ASSERT_TRUE(
-      form.WaitUntil([](const VtermScreen& s) { return ScreenShows(s, "Ze-qor.APP"); }, 20s))
+  ASSERT_TRUE(form.WaitUntil(
+      [](const VtermScreen& s) { return ScreenShows(s, "Ze-qor.APP") && AsksForTheReturnKey(s); },
+      20s))
       << form.Describe();
+  ASSERT_TRUE(form.Type("\r"));  // the key that returns to the board
   ExitResult end = form.WaitForExit();
   EXPECT_EQ(end.status, 0) << Describe(end);
   EXPECT_EQ(EscapeBytes(ReadFile(work.path + "/Ze-qor.APP")), EscapeBytes(YesApplicantFile()));
@@ -70,13 +72,72 @@ TEST(DoorStdio, EveryFormOfEnterGivesTheExpectedFile) {
       usleep(30000);  // the form has read the CR and waits again
       ASSERT_TRUE(form.Type("\n"));
     }
-    ASSERT_TRUE(
-        form.WaitUntil([](const VtermScreen& s) { return ScreenShows(s, "Ze-qor.APP"); }, 20s))
+    ASSERT_TRUE(form.WaitUntil(
+        [](const VtermScreen& s) { return ScreenShows(s, "Ze-qor.APP") && AsksForTheReturnKey(s); },
+        20s))
         << form.Describe();
+    ASSERT_TRUE(form.Type("\r"));  // the key that returns to the board
     ExitResult end = form.WaitForExit();
     EXPECT_EQ(end.status, 0) << Describe(end);
     EXPECT_EQ(EscapeBytes(ReadFile(work.path + "/Ze-qor.APP")), EscapeBytes(YesApplicantFile()));
   }
+}
+
+// After the notice the door asks for a key and waits for it: keys typed before the line was shown
+// do not count, the key ends the run with 0, so does the end of --pause, and a hang-up during the
+// wait is a hang-up (255). With --pause 0 the run ends at the notice.
+TEST(DoorStdio, AfterTheNoticeTheDoorWaitsForAKeyToReturnToTheBoard) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> options;
+    std::string after;  // what the caller does once the line stands: a key, "close" or nothing
+    int status;
+    double least_seconds, most_seconds;  // from the line on the screen to the end
+  };
+  const std::vector<Case> cases = {
+      {"a key", {}, "x", 0, 1.5, 3},
+      {"the pause runs out", {"--pause", "2"}, "", 0, 1.8, 4},
+      {"a hang-up", {}, "close", 255, 1.5, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir work;
+    PipeSession form;
+    std::vector<std::string> argv = {QORAPP_PATH, "--stdio"};
+    argv.insert(argv.end(), c.options.begin(), c.options.end());
+    ASSERT_TRUE(form.Start(argv, work.path));
+    ASSERT_TRUE(form.WaitUntil(ShowsOpeningQuestion)) << form.Describe();
+    // One answer more than the form asks for: typed ahead, it must not end the wait.
+    ASSERT_TRUE(form.Type(Keys(ShortApplicantLines("Zed")) + "\r"));
+    ASSERT_TRUE(form.WaitUntil(AsksForTheReturnKey, 20s)) << form.Describe();
+    auto shown = std::chrono::steady_clock::now();
+    if (c.after == "x" || c.after == "close") {
+      // Still waiting 1.5 s after the line came.
+      EXPECT_TRUE(form.RunsAfter(std::chrono::milliseconds(1500)));
+      if (c.after == "x") {
+        ASSERT_TRUE(form.Type("x"));
+      } else {
+        form.CloseInput();
+      }
+    }
+    ExitResult end = form.WaitForExit(10s);
+    double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - shown).count();
+    EXPECT_EQ(end.status, c.status) << Describe(end);
+    EXPECT_GE(seconds, c.least_seconds);
+    EXPECT_LE(seconds, c.most_seconds);
+    EXPECT_EQ(EscapeBytes(ReadFile(work.path + "/Ze-qor.APP")),
+              EscapeBytes(ShortApplicantFile("Zed")));
+  }
+  // No pause: the run ends at the notice, with no line asking for a key.
+  TempDir work;
+  PipeSession form;
+  ASSERT_TRUE(form.Start({QORAPP_PATH, "--stdio", "--pause", "0"}, work.path));
+  ASSERT_TRUE(form.Type(Keys(ShortApplicantLines("Zed"))));
+  ExitResult end = form.WaitForExit(20s);
+  EXPECT_EQ(end.status, 0) << Describe(end);
+  EXPECT_TRUE(ScreenShows(form.screen(), "Ze-qor.APP")) << form.Describe();
+  EXPECT_FALSE(AsksForTheReturnKey(form.screen())) << form.Describe();
 }
 
 TEST(DoorStdio, TheEndOfInputAtAQuestionEndsWith255AndKeepsEveryAnswer) {
@@ -114,6 +175,8 @@ TEST(DoorSshd, ForcedCommandOverSshWithoutATerminal) {
   ASSERT_TRUE(ssh.Start(sshd.Client("-T"), client_home.path, {"HOME=" + client_home.path}));
   ASSERT_TRUE(ssh.WaitUntil(ShowsOpeningQuestion, 10s)) << ssh.Describe();
   ASSERT_TRUE(ssh.Type(Keys(ShortApplicantLines("Zed"))));
+  ASSERT_TRUE(ssh.WaitUntil(AsksForTheReturnKey, 10s)) << ssh.Describe();
+  ASSERT_TRUE(ssh.Type("\r"));
   ExitResult end = ssh.WaitForExit(10s);
   EXPECT_EQ(end.status, 0) << Describe(end) << "\n" << ssh.Describe();
   EXPECT_EQ(EscapeBytes(ReadFile(sshd.work() + "/Ze-qor.APP")),
@@ -145,6 +208,8 @@ TEST(DoorSshd, ForcedCommandOverSshFromACookedTerminalTakesLfAsEnter) {
     usleep(20000);
   }
   EXPECT_EQ(EscapeBytes(file), EscapeBytes(YesApplicantFile())) << ssh.Describe();
+  ASSERT_TRUE(ssh.WaitUntil(AsksForTheReturnKey, 10s)) << ssh.Describe();
+  ASSERT_TRUE(ssh.Type("\r"));
   ExitResult end = ssh.WaitForExit(10s);
   EXPECT_EQ(end.status, 0) << Describe(end) << "\n" << ssh.Describe();
 }

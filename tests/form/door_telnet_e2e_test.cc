@@ -52,9 +52,11 @@ TEST(DoorTelnet, AWholeApplicantThroughTheTelnetClientWritesTheExpectedFile) {
   EXPECT_EQ(call.caller.screen().InkAt(6, 8), 9) << "LightBlue";
   EXPECT_EQ(call.caller.screen().InkAt(7, 8), 1) << "Blue";
   ASSERT_TRUE(call.caller.Type(Cp437Keys(Keys(YesApplicantLines()))));
-  ASSERT_TRUE(
-      call.caller.WaitUntil([](const VtermScreen& s) { return ScreenShows(s, "Ze-qor.APP"); }, 20s))
+  ASSERT_TRUE(call.caller.WaitUntil(
+      [](const VtermScreen& s) { return ScreenShows(s, "Ze-qor.APP") && AsksForTheReturnKey(s); },
+      20s))
       << call.caller.Describe();
+  ASSERT_TRUE(call.caller.Type("\r"));  // the key that returns to the board
   ExitResult end = call.form->WaitForExit(10s);
   EXPECT_EQ(end.status, 0) << Describe(end) << "\n" << call.caller.Describe();
   EXPECT_EQ(EscapeBytes(ReadFile(call.host.directory() + "/Ze-qor.APP")),
@@ -234,6 +236,7 @@ TEST(DoorTelnet, TwoCallersFromDropFilesAtOnceEachGetTheirOwnWholeFile) {
   }
   std::string why;
   ASSERT_TRUE(AnswerShortApplicantsInTurn({&callers[0], &callers[1]}, &why)) << why;
+  for (PtySession& caller : callers) PressEnterToLeave(caller);
   for (DoorRun* form : forms) {
     ExitResult end = form->WaitForExit(10s);
     EXPECT_EQ(end.status, 0) << Describe(end);

@@ -83,6 +83,10 @@ bool ScreenShows(const VtermScreen& screen, const std::string& text) {
   return false;
 }
 
+bool AsksForTheReturnKey(const VtermScreen& screen) {
+  return ScreenShows(screen, "\u25A0 Press a key to return to the board.");
+}
+
 bool WaitForQuestion(PtySession& session, const DialogueStep& step,
                      std::chrono::milliseconds timeout) {
   // Every prompt ends in a blank, which a trimmed row loses.

@@ -34,3 +34,5 @@ bool WaitForQuestion(PtySession& session, const DialogueStep& step,
                      std::chrono::milliseconds timeout = kDefaultWait);
 // Whether some row of the screen holds the text.
 bool ScreenShows(const VtermScreen& screen, const std::string& text);
+// Whether a door's last line, asking for the key that returns to the board, stands there.
+bool AsksForTheReturnKey(const VtermScreen& screen);

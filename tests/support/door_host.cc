@@ -193,7 +193,7 @@ testing::AssertionResult ZedAndZeusApplied(const PtySession& zed, const PtySessi
 }
 
 void PressEnterToLeave(PtySession& caller) {
-  caller.ReadFor(std::chrono::milliseconds(500));
+  caller.WaitUntil(AsksForTheReturnKey, std::chrono::seconds(20));
   caller.Type("\r", std::chrono::milliseconds(500));
 }
 

@@ -93,9 +93,9 @@ bool AnswerShortApplicantsInTurn(const std::vector<PtySession*>& callers, std::s
 testing::AssertionResult ZedAndZeusApplied(const PtySession& zed, const PtySession& zeus,
                                            const std::string& directory);
 
-// Lets the caller go once the last screen stands: a door may wait for a key before it ends, so
-// Enter is pressed when the caller's screen has been still for a moment (a key typed while it
-// still draws might be taken as typed ahead). Nothing happens when the form has ended already.
+// Lets the caller go once the last screen stands: a door waits for a key before it ends, and
+// keys typed before its line asking for one count for nothing, so Enter is pressed when that
+// line stands. Nothing happens when the form has ended already.
 void PressEnterToLeave(PtySession& caller);
 
 // Text typed as UTF-8 in the tests, as code page 437 bytes for a caller whose terminal speaks it.

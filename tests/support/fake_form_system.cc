@@ -82,11 +82,18 @@ bool FakeFormSystem::SleepUntil(int64_t nanoseconds) {
 
 int FakeFormSystem::CreateFile(const std::string& name) {
   if (create_errno != 0) return -create_errno;
-  if (create_new && files.count(name) != 0) return -EEXIST;
+  if (create_new && (every_name_taken || files.count(name) != 0 || made_since.count(name) != 0)) {
+    return -EEXIST;
+  }
   files[name] = File{"", true};
   created.push_back(name);
   handles.push_back(name);
   return int(handles.size()) - 1 + 3;
+}
+
+bool FakeFormSystem::NameTaken(const std::string& name) {
+  looked_up.push_back(name);
+  return every_name_taken || files.count(name) != 0;
 }
 
 int FakeFormSystem::WriteFile(int handle, const uint8_t* bytes, int count) {

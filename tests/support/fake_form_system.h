@@ -6,6 +6,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,7 @@ struct FakeFormSystem : FormSystem {
   bool cp437 = false;    // a board caller's terminal
   int idle_seconds = 0;  // a door's limits for its caller
   int minutes_left = 0;
+  int pause_seconds = 0;            // the wait for a key at a door's end
   bool terminal_gone = false;       // writes fail
   std::string terminal_output;      // every byte written, in order
   std::vector<size_t> write_sizes;  // the size of each write
@@ -84,6 +86,9 @@ struct FakeFormSystem : FormSystem {
   std::vector<int> file_write_sizes;
   int create_errno = 0;
   bool create_new = false;  // files are created only new, as in a door: a taken name is EEXIST
+  bool every_name_taken = false;       // a directory where no name is free
+  std::set<std::string> made_since;    // names another caller makes between a look and the create
+  std::vector<std::string> looked_up;  // every NameTaken, in order
   int close_errno = 0;
   int fail_write_number = -1;  // this write (counted from 0) fails...
   int fail_write_errno = 0;    // ...with this errno, or stores only half when 0
@@ -98,6 +103,7 @@ struct FakeFormSystem : FormSystem {
   bool TerminalSpeaksCp437() override { return cp437; }
   int IdleLimitSeconds() override { return idle_seconds; }
   int MinutesLeft() override { return minutes_left; }
+  int ReturnPauseSeconds() override { return pause_seconds; }
   bool TerminalWithoutColour() override { return without_colour; }
   int TypedAheadBytes() override { return typed_ahead; }
   bool WriteTerminal(std::string_view bytes) override;
@@ -110,6 +116,7 @@ struct FakeFormSystem : FormSystem {
   // pause early, as a key wakes the real one.
   bool SleepUntil(int64_t nanoseconds) override;
   int CreateFile(const std::string& name) override;
+  bool NameTaken(const std::string& name) override;
   int WriteFile(int handle, const uint8_t* bytes, int count) override;
   int CloseFile(int handle) override;
   void EndProcess(int status, std::string_view report) override;

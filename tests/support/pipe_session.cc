@@ -143,6 +143,17 @@ ExitResult PipeSession::WaitForExit(std::chrono::milliseconds timeout) {
   return exit_;
 }
 
+bool PipeSession::RunsAfter(std::chrono::milliseconds time) {
+  Clock::time_point deadline = Clock::now() + time;
+  while (Clock::now() < deadline) {
+    if (!Pump(std::min(RemainingMs(deadline), 20))) usleep(20000);
+  }
+  if (reaped_) return false;
+  if (!ReapIfEnded(pid_, &exit_)) return true;
+  reaped_ = true;
+  return false;
+}
+
 std::string PipeSession::Describe() const {
   constexpr size_t kTail = 1500;
   size_t from = output_.size() > kTail ? output_.size() - kTail : 0;

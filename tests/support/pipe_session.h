@@ -31,6 +31,8 @@ class PipeSession {
   bool WaitUntil(const std::function<bool(const VtermScreen&)>& done,
                  std::chrono::milliseconds timeout = kDefaultWait);
   ExitResult WaitForExit(std::chrono::milliseconds timeout = kDefaultWait);
+  // Whether the program still runs after the time, its output read meanwhile.
+  bool RunsAfter(std::chrono::milliseconds time);
 
   const VtermScreen& screen() const { return screen_; }
   const std::string& output() const { return output_; }

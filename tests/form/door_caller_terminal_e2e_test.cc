@@ -86,6 +86,8 @@ class Caller {
   bool WaitForText(const std::string& text, std::chrono::milliseconds timeout = kDefaultWait) {
     return WaitUntil([&](const VtermScreen& screen) { return ScreenShows(screen, text); }, timeout);
   }
+  // Waits for a door's last line and sends the key that returns to the board.
+  bool ReturnToBoard() { return WaitUntil(AsksForTheReturnKey, 20s) && Type("\r"); }
   ExitResult WaitForExit() { return pipes_ ? pipes_->WaitForExit(20s) : telnet_->WaitForExit(20s); }
   const VtermScreen& screen() const { return pipes_ ? pipes_->screen() : telnet_->screen(); }
   const std::string& output() const { return pipes_ ? pipes_->output() : telnet_->output(); }
@@ -168,6 +170,7 @@ TEST_P(CallersTerminal, GivesTheCharsetAndTheSizeOfAWholeRun) {
   for (++step; step < steps.size(); ++step) rest += steps[step].answer + "\r";
   ASSERT_TRUE(caller.Type(TerminalKeys(terminal, rest)));
   ASSERT_TRUE(caller.WaitForText(kDialogueFileName, 20s)) << caller.Describe();
+  ASSERT_TRUE(caller.ReturnToBoard()) << caller.Describe();
   ExitResult end = caller.WaitForExit();
   EXPECT_EQ(end.status, 0) << Describe(end);
   std::string expected = FileBytesBefore(steps.size());
@@ -221,6 +224,7 @@ TEST_P(TerminalOnLink, ThatAnswersNothingGetsCodePage437WithinASecond) {
   ASSERT_EQ(lines[1], "Zed");
   lines[1] = "Z\x1b[12;40Re\x1b[1;1Rd";
   ASSERT_TRUE(caller.Type(Keys(lines)));
+  ASSERT_TRUE(caller.ReturnToBoard()) << caller.Describe();
   ExitResult end = caller.WaitForExit();
   EXPECT_EQ(end.status, 0) << Describe(end);
   EXPECT_EQ(EscapeBytes(caller.File()), EscapeBytes(ShortApplicantFile("Zed")));
@@ -237,6 +241,7 @@ TEST_P(TerminalOnLink, WhoseAnswersComeLateFindsTheFormGoneOn) {
   // The answers arrive while the opening question waits.
   EXPECT_FALSE(caller.WaitUntil([](const VtermScreen&) { return false; }, 2500ms));
   ASSERT_TRUE(caller.Type(Keys(ShortApplicantLines("Zed"))));
+  ASSERT_TRUE(caller.ReturnToBoard()) << caller.Describe();
   ExitResult end = caller.WaitForExit();
   EXPECT_EQ(end.status, 0) << Describe(end);
   EXPECT_EQ(EscapeBytes(caller.File()), EscapeBytes(ShortApplicantFile("Zed")));
@@ -251,6 +256,7 @@ TEST_P(TerminalOnLink, IsNotAskedWhenTheCharsetIsGiven) {
     EXPECT_EQ(caller.output().find("\x1b[6n"), std::string::npos);
     EXPECT_TRUE(SpokeCp437(caller.output())) << EscapeBytes(caller.output().substr(0, 200));
     ASSERT_TRUE(caller.Type(Keys(ShortApplicantLines("Zed"))));
+    ASSERT_TRUE(caller.ReturnToBoard()) << caller.Describe();
     ExitResult end = caller.WaitForExit();
     EXPECT_EQ(end.status, 0) << Describe(end);
     EXPECT_EQ(EscapeBytes(caller.File()), EscapeBytes(ShortApplicantFile("Zed")));
@@ -376,6 +382,8 @@ TEST(CallersTerminalInTmux, TheTelnetClientGetsUtf8) {
       << tmux.Screen();
   std::vector<std::string> lines = ShortApplicantLines("Zed");
   ASSERT_TRUE(tmux.SendBytes(Keys(std::vector<std::string>(lines.begin() + 3, lines.end()))));
+  ASSERT_TRUE(tmux.WaitForText("Press a key to return to the board.")) << tmux.Screen();
+  ASSERT_TRUE(tmux.SendBytes("\r"));
   ExitResult end = run->WaitForExit(20s);
   EXPECT_EQ(end.status, 0) << Describe(end) << tmux.Screen();
   std::string expected = ShortApplicantFile("Zed");

@@ -84,7 +84,7 @@ bool ScreenShows(const VtermScreen& screen, const std::string& text) {
 }
 
 bool AsksForTheReturnKey(const VtermScreen& screen) {
-  return ScreenShows(screen, "\u25A0 Press a key to return to the board.");
+  return ScreenShows(screen, "Press a key to return to the board.");
 }
 
 bool WaitForQuestion(PtySession& session, const DialogueStep& step,

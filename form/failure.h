@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace qor {
 
@@ -23,5 +24,9 @@ int DosErrorNumber(int errno_value, FileOperation operation);
 
 // "Runtime error 101 at 0002:0020." and its line end. Fail (form/run_end.h) writes it.
 void FormatFailureReport(int error_number, Location location, char (&report)[40]);
+
+// The failure as one line for a board's log, in plain words after the report:
+// "qorapp: Runtime error 101 at 0002:0020: disk full, writing the application file" and LF.
+std::string FailureLogLine(int error_number, Location location);
 
 }  // namespace qor

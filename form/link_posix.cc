@@ -323,6 +323,10 @@ void WriteLinkWithinWait(std::string_view bytes) {
   if (LinkOpen) WriteWithinWait(OutputFd, bytes);
 }
 
+bool LinkIsOpen() {
+  return LinkOpen != 0;
+}
+
 void DiscardLinkInput() {
   Pending.clear();
   if (TerminalFd >= 0) {

@@ -55,6 +55,7 @@ bool WriteLink(std::string_view bytes, int64_t deadline);
 void WriteWithinWait(int fd, std::string_view bytes);
 // The same on the link, for giving the terminal back; nothing before the link is open.
 void WriteLinkWithinWait(std::string_view bytes);
+bool LinkIsOpen();
 
 // Throws away input that has arrived and not been read.
 void DiscardLinkInput();

@@ -31,6 +31,7 @@ void Fail(int error_number, Location location) {
   char report[40];
   FormatFailureReport(error_number, location, report);
   HandOverScreenOutput();  // what was drawn before the failure stays on the screen, above it
+  Form.system->LogFailure(FailureLogLine(error_number, location));
   EndRun(error_number, report);
 }
 

@@ -66,7 +66,11 @@ struct FormSystem {
   virtual int WriteFile(int handle, const uint8_t* bytes, int count) = 0;  // bytes stored
   virtual int CloseFile(int handle) = 0;                                   // 0
 
-  // Restores the terminal, writes the report (if any) to standard output and ends the process.
+  // A failure is about to end the run: the line for a door's log (standard error); nothing on the
+  // local form, whose report alone tells it.
+  virtual void LogFailure(std::string_view /*line*/) {}
+  // Restores the terminal, writes the report (if any) to standard output (a door's to the caller's
+  // link, once it is open) and ends the process.
   // It never returns (a test's fake leaves by throwing).
   virtual void EndProcess(int status, std::string_view report) = 0;
 };

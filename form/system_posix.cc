@@ -245,15 +245,26 @@ struct PosixSystem final : FormSystem {
   // The report goes out before the settings are restored, so that on the terminal its CR LF
   // arrives as it is, not translated by the terminal's own output processing. A failure that
   // comes with a signal asking the run to end is that interruption, not a report.
+  void LogFailure(std::string_view line) override {
+    if (options.link != LinkKind::kTerminal) WriteWithinWait(STDERR_FILENO, line);
+  }
+
   void EndProcess(int status, std::string_view report) override {
     if (status != 0 && status != 255 && EndSignalCame()) {
       status = 255;
       report = {};
     }
     // A report on the terminal starts at the cursor and ends with its own line end.
-    if (!report.empty() && ReportShowsOnTerminal()) LeftMidLine = 0;
+    // A door's caller reads the report on the link, where the local form's user reads it on the
+    // terminal; standard output is the board's.
+    bool on_link = options.link != LinkKind::kTerminal && LinkIsOpen();
+    if (!report.empty() && (on_link || ReportShowsOnTerminal())) LeftMidLine = 0;
     SendLeaveSequence();
-    WriteWithinWait(STDOUT_FILENO, report);
+    if (on_link) {
+      WriteLinkWithinWait(report);
+    } else {
+      WriteWithinWait(STDOUT_FILENO, report);
+    }
     RestoreSettings();
     _exit(status);
   }

@@ -119,7 +119,9 @@ struct FakeFormSystem : FormSystem {
   bool NameTaken(const std::string& name) override;
   int WriteFile(int handle, const uint8_t* bytes, int count) override;
   int CloseFile(int handle) override;
+  void LogFailure(std::string_view line) override { failure_log += line; }
   void EndProcess(int status, std::string_view report) override;
+  std::string failure_log;  // what LogFailure was given
 
   std::vector<std::string> handles;  // handle -> name
 };

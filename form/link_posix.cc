@@ -327,6 +327,12 @@ bool LinkIsOpen() {
   return LinkOpen != 0;
 }
 
+bool LinkIsFile(int fd) {
+  struct stat given, link;
+  return LinkOpen && fstat(fd, &given) == 0 && fstat(OutputFd, &link) == 0 &&
+         given.st_dev == link.st_dev && given.st_ino == link.st_ino;
+}
+
 void DiscardLinkInput() {
   Pending.clear();
   if (TerminalFd >= 0) {

@@ -56,6 +56,8 @@ void WriteWithinWait(int fd, std::string_view bytes);
 // The same on the link, for giving the terminal back; nothing before the link is open.
 void WriteLinkWithinWait(std::string_view bytes);
 bool LinkIsOpen();
+// Whether fd writes to the open link itself (the same socket, pipe or terminal).
+bool LinkIsFile(int fd);
 
 // Throws away input that has arrived and not been read.
 void DiscardLinkInput();

@@ -246,7 +246,10 @@ struct PosixSystem final : FormSystem {
   // arrives as it is, not translated by the terminal's own output processing. A failure that
   // comes with a signal asking the run to end is that interruption, not a report.
   void LogFailure(std::string_view line) override {
-    if (options.link != LinkKind::kTerminal) WriteWithinWait(STDERR_FILENO, line);
+    if (options.link == LinkKind::kTerminal) return;
+    // Where standard error is the caller's link itself (inetd hands the connection over as all
+    // three), the report there says it already.
+    if (!LinkIsFile(STDERR_FILENO)) WriteWithinWait(STDERR_FILENO, line);
   }
 
   void EndProcess(int status, std::string_view report) override {

@@ -216,53 +216,62 @@ std::string ReadToEnd(int fd) {
 
 // A failure in door mode is for the caller to see (on the link, as the local screen shows it)
 // and for the board's log (one line on standard error); the board's standard output gets none
-// of it. Here no byte may be stored (RLIMIT_FSIZE 0): the first write of the file fails.
+// of it. Where standard error is the connection itself (inetd), the caller reads it once. Here no
+// byte may be stored (RLIMIT_FSIZE 0): the first write of the file fails.
 TEST(DoorSocket, AFailureIsReportedOnTheCallersLinkAndAsOneLineOnStandardError) {
-  TempDir work;
-  RawCaller caller;
-  int form_end = -1;
-  ASSERT_TRUE(LoopbackPair(&caller.fd, &form_end));
-  int out[2], err[2];
-  ASSERT_EQ(pipe(out), 0);
-  ASSERT_EQ(pipe(err), 0);
-  std::string fd = std::to_string(form_end);
-  pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    setsid();
-    int null = open("/dev/null", O_RDWR);
-    if (null < 0 || chdir(work.path.c_str()) != 0) _exit(127);
-    dup2(null, STDIN_FILENO);
-    dup2(out[1], STDOUT_FILENO);
-    dup2(err[1], STDERR_FILENO);
-    struct rlimit none = {0, 0};
-    setrlimit(RLIMIT_FSIZE, &none);
-    signal(SIGPIPE, SIG_DFL);
-    sigset_t unblocked;
-    sigemptyset(&unblocked);
-    sigprocmask(SIG_SETMASK, &unblocked, nullptr);
-    execl(QORAPP_PATH, QORAPP_PATH, "--socket", fd.c_str(), "--charset", "cp437",
-          static_cast<char*>(nullptr));
-    _exit(127);
+  const std::string report = "Runtime error 101 at 0002:0020.\r\n";
+  const std::string log_line =
+      "qorapp: Runtime error 101 at 0002:0020: disk full, writing the application file\n";
+  for (bool inetd : {false, true}) {
+    SCOPED_TRACE(inetd ? "the connection as all three" : "the board's own output and log");
+    TempDir work;
+    RawCaller caller;
+    int form_end = -1;
+    ASSERT_TRUE(LoopbackPair(&caller.fd, &form_end));
+    int out[2], err[2];
+    ASSERT_EQ(pipe(out), 0);
+    ASSERT_EQ(pipe(err), 0);
+    std::string fd = inetd ? "0" : std::to_string(form_end);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      setsid();
+      int null = open("/dev/null", O_RDWR);
+      if (null < 0 || chdir(work.path.c_str()) != 0) _exit(127);
+      dup2(inetd ? form_end : null, STDIN_FILENO);
+      dup2(inetd ? form_end : out[1], STDOUT_FILENO);
+      dup2(inetd ? form_end : err[1], STDERR_FILENO);
+      struct rlimit none = {0, 0};
+      setrlimit(RLIMIT_FSIZE, &none);
+      signal(SIGPIPE, SIG_DFL);
+      sigset_t unblocked;
+      sigemptyset(&unblocked);
+      sigprocmask(SIG_SETMASK, &unblocked, nullptr);
+      execl(QORAPP_PATH, QORAPP_PATH, "--socket", fd.c_str(), "--charset", "cp437",
+            static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(form_end);
+    close(out[1]);
+    close(err[1]);
+    ASSERT_TRUE(caller.WaitForRow(8, "[Y/N] ? : ")) << caller.screen.Dump();
+    ASSERT_TRUE(caller.Send(Keys(ShortApplicantLines("Zed"))));
+    ASSERT_TRUE(caller.WaitForClose(10s)) << caller.screen.Dump();
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_EQ(Describe(FromWaitStatus(status)), Describe(ExitResult{101}));
+    const std::string& wire = caller.wire;
+    size_t at = wire.find(report);
+    EXPECT_NE(at, std::string::npos) << EscapeBytes(wire.substr(wire.size() - 200));
+    EXPECT_EQ(wire.find(report, at + 1), std::string::npos);
+    EXPECT_TRUE(ScreenShows(caller.screen, "Runtime error 101 at 0002:0020."))
+        << caller.screen.Dump();
+    EXPECT_EQ(ReadToEnd(err[0]), inetd ? "" : log_line);
+    EXPECT_EQ(wire.find("qorapp:"), std::string::npos);
+    EXPECT_EQ(ReadToEnd(out[0]), "");
+    close(out[0]);
+    close(err[0]);
   }
-  close(form_end);
-  close(out[1]);
-  close(err[1]);
-  ASSERT_TRUE(caller.WaitForRow(8, "[Y/N] ? : ")) << caller.screen.Dump();
-  ASSERT_TRUE(caller.Send(Keys(ShortApplicantLines("Zed"))));
-  ASSERT_TRUE(caller.WaitForClose(10s)) << caller.screen.Dump();
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  EXPECT_EQ(Describe(FromWaitStatus(status)), Describe(ExitResult{101}));
-  EXPECT_NE(caller.wire.find("Runtime error 101 at 0002:0020.\r\n"), std::string::npos)
-      << EscapeBytes(caller.wire.substr(caller.wire.size() > 300 ? caller.wire.size() - 300 : 0));
-  EXPECT_TRUE(ScreenShows(caller.screen, "Runtime error 101 at 0002:0020."))
-      << caller.screen.Dump();
-  EXPECT_EQ(ReadToEnd(err[0]),
-            "qorapp: Runtime error 101 at 0002:0020: disk full, writing the application file\n");
-  EXPECT_EQ(ReadToEnd(out[0]), "");
-  close(out[0]);
-  close(err[0]);
 }
 
 // Processor time used by the process so far, in clock ticks.

@@ -170,7 +170,7 @@ void Usage() {
       stderr,
       "usage: qorbench --qorapp PATH --qorrun PATH --qorcmd PATH --qorread PATH\n"
       "                --tools DIR --work DIR\n"
-      "                [--rounds N] [--quick] [--only form|echo|launcher|reader|crowd|door]\n"
+      "                [--rounds N] [--quick] [--only form|echo|launcher|reader|crowd|names|door]\n"
       "                [--compare PATH] [--seed N] [--out FILE]\n");
   std::exit(2);
 }
@@ -252,6 +252,7 @@ int main(int argc, char** argv) {
   if (only == "echo") MeasureEchoFigures(settings, &report);
   // Last: hundreds of forms at once load the machine for a while after they end.
   if (only.empty() || only == "crowd") MeasureCrowdFigures(settings, &report);
+  if (only == "names") MeasureNameFigures(settings, &report);
   if (only.empty() || only == "door") MeasureDoorWireFigures(settings, &report);
   if (only.empty() || only == "door") MeasureDoorFigures(settings, &report);
 

@@ -118,6 +118,7 @@ void MeasureEchoInCrowd(const Settings& settings, Report* report) {
 void MeasureCrowdFigures(const Settings& settings, Report* report) {
   MeasureMemory(settings, report);
   MeasureEchoInCrowd(settings, report);
+  MeasureNameFigures(settings, report);
   JudgeRatio(report, kPssFigure, "qorapp", "at most 1.3", 1.3);
   JudgeRatio(report, kEchoFigure,
              "qorapp, " + std::to_string(CrowdSize(settings)) + " forms waiting", "at most 1.2",

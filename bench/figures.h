@@ -78,6 +78,9 @@ void MeasurePathSearchFigures(const Settings& settings, Report* report);
 void MeasureReaderFigures(const Settings& settings, Report* report);
 // Hundreds of forms waiting at once: their memory, and the echo of a few among them.
 void MeasureCrowdFigures(const Settings& settings, Report* report);
+// Door callers of one alias prefix: the echo while thousands make their files at once, and one
+// file made with 10,000 of the prefix present (part of the crowd's figures).
+void MeasureNameFigures(const Settings& settings, Report* report);
 // Door sessions on loopback telnet sockets, 10 to 500 at once: their memory and their echo.
 void MeasureDoorFigures(const Settings& settings, Report* report);
 // The bytes on a door's socket for each key typed, in code page 437.

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "figures.h"
-#include "key_pages.h"
+#include "process_memory.h"
 #include "pty_child.h"
 #include "round_order.h"
 

@@ -1,8 +1,7 @@
 // Many door sessions at once, each a form on a loopback telnet socket as a board starts it: the
 // memory each session takes (its proportional set size) and the echo of a key in ten of them,
 // at 10, 100 and 500 sessions, against the C floors that echo on a socket: the plain one (read,
-// write), the target's floor, and the one that waits in ppoll, as the form does before its first
-// key, for reference.
+// write), the target's floor, and the one that waits in ppoll as the form does, for reference.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -18,7 +17,7 @@
 #include <vector>
 
 #include "figures.h"
-#include "key_pages.h"
+#include "process_memory.h"
 #include "pty_child.h"
 #include "round_order.h"
 
@@ -221,51 +220,6 @@ bool MeasurePhase(const std::vector<Program>& programs, int count, const std::st
   return ok;
 }
 
-// The pages one session of each program touches for each of kKeys echoed keys, from its wait
-// for the key until it waits again (the Backspace that keeps the line short comes after the
-// count).
-void MeasureDoorPages(const std::vector<Program>& programs, const std::string& directory,
-                      Report* report) {
-  constexpr int kKeys = 10;
-  std::vector<Candidate> candidates;
-  std::vector<std::vector<double>> samples(programs.size());
-  for (size_t p = 0; p < programs.size(); ++p) {
-    const Program& program = programs[p];
-    candidates.push_back({program.name, program.argv, program.ready});
-    int port = 0;
-    int listener = Listen(&port);
-    std::vector<Session> one(1);
-    Session* session = &one[0];
-    bool ok = listener >= 0 &&
-              StartSession(listener, port, program.argv, program.telnet, directory, session) &&
-              ReceiveUntil(session, program.ready, 0, kReadyTimeoutMs);
-    if (listener >= 0) close(listener);
-    for (int k = 0; ok && k < 3; ++k) ok = TimeOneEcho(session, 'x') >= 0;
-    std::vector<TouchedMapping> last_key;
-    for (int key = 0; ok && key < kKeys; ++key) {
-      char byte = char('a' + key);
-      size_t from = session->received.size();
-      ok = WaitUntilAsleep(session->pid, 1000) && ForgetTouchedPages(session->pid) &&
-           send(session->fd, &byte, 1, MSG_NOSIGNAL) == 1 &&
-           ReceiveUntil(session, std::string(1, byte), from, 2000) &&
-           WaitUntilAsleep(session->pid, 1000) && TouchedPages(session->pid, &last_key);
-      if (!ok) break;
-      samples[p].push_back(TotalPages(last_key));
-      from = session->received.size();
-      ok = send(session->fd, "\b", 1, MSG_NOSIGNAL) == 1 &&
-           ReceiveUntil(session, "\b", from, 2000) && Receive(session, 1);
-    }
-    if (!ok) {
-      report->notes.push_back(program.name + ": pages per key could not be counted");
-    } else if (p + 1 == programs.size()) {
-      report->notes.push_back("pages of qorapp --socket's last counted key: " +
-                              DescribeTouchedPages(last_key));
-    }
-    StopSessions(&one);
-  }
-  AddRows(report, "door pages touched per key", "pages", candidates, samples);
-}
-
 }  // namespace
 
 void MeasureDoorFigures(const Settings& settings, Report* report) {
@@ -277,7 +231,7 @@ void MeasureDoorFigures(const Settings& settings, Report* report) {
        kFloorReady,
        false},
       // What holding the ending signals back outside one ppoll wait costs a key, as the form
-      // does until its first key is in: ppoll, read, write.
+      // does: ppoll, read, write.
       {"C socket echo waiting in ppoll, static glibc",
        {FloorPath(settings, "floor_socket_echo_ppoll", "glibc", report), "{fd}"},
        kFloorReady,
@@ -294,7 +248,6 @@ void MeasureDoorFigures(const Settings& settings, Report* report) {
                       {settings.qorapp, "--socket", "{fd}", "--charset", "cp437"},
                       kApplyQuestion,
                       true});
-  MeasureDoorPages(programs, settings.work, report);
   const std::vector<int> counts = SessionCounts(settings);
   // samples[program][count]
   std::vector<std::vector<std::vector<double>>> pss(programs.size()), echo(programs.size());

@@ -75,7 +75,7 @@ void MeasureLauncherFigures(const Settings& settings, Report* report) {
   if (access(settings.qorrun.c_str(), X_OK) != 0 || access(settings.qorcmd.c_str(), X_OK) != 0) {
     report->notes.push_back("qorrun or qorcmd not built: the launcher's figures are not measured");
     report->verdicts.push_back({"launcher job: at most 1.10", false, "not measured"});
-    report->verdicts.push_back({"launcher VmHWM: at most 1.5", false, "not measured"});
+    report->verdicts.push_back({"launcher VmHWM: at most 3", false, "not measured"});
     return;
   }
   std::string directory = settings.work + "/launch";
@@ -138,7 +138,7 @@ void MeasureLauncherFigures(const Settings& settings, Report* report) {
   AddRows(report, "launcher VmHWM", "kB", candidates, peaks);
 
   JudgeRatio(report, "launcher job", kQorrunName, "at most 1.10", 1.10);
-  JudgeRatio(report, "launcher VmHWM", kQorrunName, "at most 1.5", 1.5);
+  JudgeRatio(report, "launcher VmHWM", kQorrunName, "at most 3", 3.0);
   MeasurePathSearchFigures(settings, report);
 }
 

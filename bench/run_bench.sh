@@ -3,9 +3,9 @@
 # build/bench (Release) and the C floors, runs the rounds and prints the table.
 #   bench/run_bench.sh            the full run (a few minutes)
 #   bench/run_bench.sh --quick    fewer rounds, for a first look
-# Further options go to the driver (--rounds N, --only form|launcher|reader|crowd|names|door,
-# --seed N; names, part of crowd: callers of one alias prefix making their files). The table is
-# also written to bench/results/latest.txt.
+# Further options go to the driver (--rounds N, --only form|echo|launcher|reader|crowd|names|door,
+# --seed N, --compare PATH; names, part of crowd: callers of one alias prefix making their files).
+# The table is also written to bench/results/latest.txt.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

@@ -88,11 +88,8 @@ TEST(DoorDropFile, ADoorOnStandardIoRunsWholeWithTheFilesAlias) {
     ASSERT_TRUE(form.WaitUntil([](const VtermScreen& s) { return s.RowContains(8, "[Y/N] ? : "); }))
         << form.Describe();
     ASSERT_TRUE(form.Type(Cp437Keys(Keys(lines))));
-    ASSERT_TRUE(form.WaitUntil(
-        [](const VtermScreen& s) { return ScreenShows(s, "Ze-qor.APP") && AsksForTheReturnKey(s); },
-        std::chrono::seconds(20)))
-        << form.Describe();
-    ASSERT_TRUE(form.Type("\r"));  // the key that returns to the board
+    ASSERT_TRUE(form.ReturnToBoard(std::chrono::seconds(20))) << form.Describe();
+    EXPECT_TRUE(ScreenShows(form.screen(), "Ze-qor.APP")) << form.Describe();
     ExitResult end = form.WaitForExit();
     EXPECT_EQ(end.status, 0) << Describe(end);
     EXPECT_EQ(EscapeBytes(ReadFile(work.path + "/Ze-qor.APP")), EscapeBytes(YesApplicantFile()));

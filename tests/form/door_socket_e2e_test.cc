@@ -173,18 +173,7 @@ TEST(DoorSocket, TheWireCarriesCodePage437AndBoldBrightColours) {
 // Enter as telnet clients and scripts send it on a socket: CR NUL, CR LF (also with the LF in a
 // packet of its own) and LF alone are each one Enter.
 TEST(DoorSocket, EveryFormOfEnterGivesTheExpectedFile) {
-  struct Case {
-    const char* what;
-    std::string enter;
-    bool split;  // CR, a pause, then LF
-  };
-  const std::vector<Case> cases = {
-      {"LF", "\n", false},
-      {"CR LF", "\r\n", false},
-      {"CR NUL", std::string("\r\0", 2), false},
-      {"CR LF in two reads", "\r\n", true},
-  };
-  for (const Case& c : cases) {
+  for (const EnterForm& c : DoorEnterForms()) {
     SCOPED_TRACE(c.what);
     SocketCall call;
     ASSERT_TRUE(call.Start());

@@ -30,11 +30,8 @@ TEST(DoorStdio, AWholeApplicantOverPipesWritesTheExpectedFile) {
   ASSERT_TRUE(form.Start({QORAPP_PATH, "--stdio"}, work.path));
   ASSERT_TRUE(form.WaitUntil(ShowsOpeningQuestion)) << form.Describe();
   ASSERT_TRUE(form.Type(Cp437Keys(Keys(YesApplicantLines()))));
-  ASSERT_TRUE(form.WaitUntil(
-      [](const VtermScreen& s) { return ScreenShows(s, "Ze-qor.APP") && AsksForTheReturnKey(s); },
-      20s))
-      << form.Describe();
-  ASSERT_TRUE(form.Type("\r"));  // the key that returns to the board
+  ASSERT_TRUE(form.ReturnToBoard(std::chrono::seconds(20))) << form.Describe();
+  EXPECT_TRUE(ScreenShows(form.screen(), "Ze-qor.APP")) << form.Describe();
   ExitResult end = form.WaitForExit();
   EXPECT_EQ(end.status, 0) << Describe(end);
   EXPECT_EQ(EscapeBytes(ReadFile(work.path + "/Ze-qor.APP")), EscapeBytes(YesApplicantFile()));
@@ -46,18 +43,7 @@ TEST(DoorStdio, AWholeApplicantOverPipesWritesTheExpectedFile) {
 // Enter as pipes, cooked terminals and telnet clients send it: each line end is one Enter, also a
 // CR LF whose LF comes in a read of its own.
 TEST(DoorStdio, EveryFormOfEnterGivesTheExpectedFile) {
-  struct Case {
-    const char* what;
-    std::string enter;
-    bool split;  // CR, a pause, then LF
-  };
-  const std::vector<Case> cases = {
-      {"LF", "\n", false},
-      {"CR LF", "\r\n", false},
-      {"CR NUL", std::string("\r\0", 2), false},
-      {"CR LF in two reads", "\r\n", true},
-  };
-  for (const Case& c : cases) {
+  for (const EnterForm& c : DoorEnterForms()) {
     SCOPED_TRACE(c.what);
     TempDir work;
     PipeSession form;
@@ -72,11 +58,8 @@ TEST(DoorStdio, EveryFormOfEnterGivesTheExpectedFile) {
       usleep(30000);  // the form has read the CR and waits again
       ASSERT_TRUE(form.Type("\n"));
     }
-    ASSERT_TRUE(form.WaitUntil(
-        [](const VtermScreen& s) { return ScreenShows(s, "Ze-qor.APP") && AsksForTheReturnKey(s); },
-        20s))
-        << form.Describe();
-    ASSERT_TRUE(form.Type("\r"));  // the key that returns to the board
+    ASSERT_TRUE(form.ReturnToBoard(std::chrono::seconds(20))) << form.Describe();
+    EXPECT_TRUE(ScreenShows(form.screen(), "Ze-qor.APP")) << form.Describe();
     ExitResult end = form.WaitForExit();
     EXPECT_EQ(end.status, 0) << Describe(end);
     EXPECT_EQ(EscapeBytes(ReadFile(work.path + "/Ze-qor.APP")), EscapeBytes(YesApplicantFile()));
@@ -166,6 +149,19 @@ TEST(DoorStdio, TheEndOfInputAtAQuestionEndsWith255AndKeepsEveryAnswer) {
 
 // ---- sshd on a loopback port
 
+// The client on a pseudo-terminal of its own, as a caller runs it from a terminal (cooked, until
+// ssh itself sets raw mode with -tt), its screen code page 437.
+PtyOptions ClientOnPty(const Sshd& sshd, const std::string& mode, const std::string& home) {
+  PtyOptions options;
+  options.program = "/usr/bin/ssh";
+  std::vector<std::string> client = sshd.Client(mode);
+  options.arguments.assign(client.begin() + 1, client.end());
+  options.environment = {"HOME=" + home, "TERM=ansi"};
+  options.directory = home;
+  options.cp437_screen = true;
+  return options;
+}
+
 TEST(DoorSshd, ForcedCommandOverSshWithoutATerminal) {
   if (getuid() != 0) GTEST_SKIP() << "sshd logs in root only when the test runs as root";
   Sshd sshd;
@@ -190,15 +186,8 @@ TEST(DoorSshd, ForcedCommandOverSshFromACookedTerminalTakesLfAsEnter) {
   Sshd sshd;
   ASSERT_TRUE(sshd.ready()) << "sshd did not start";
   TempDir client_home;
-  PtyOptions options;
-  options.program = "/usr/bin/ssh";
-  std::vector<std::string> client = sshd.Client("-T");
-  options.arguments.assign(client.begin() + 1, client.end());
-  options.environment = {"HOME=" + client_home.path, "TERM=ansi"};
-  options.directory = client_home.path;
-  options.cp437_screen = true;
   PtySession ssh;
-  ASSERT_TRUE(ssh.Start(options));
+  ASSERT_TRUE(ssh.Start(ClientOnPty(sshd, "-T", client_home.path)));
   ASSERT_TRUE(ssh.WaitForText(8, "[Y/N] ? : ", 10s)) << ssh.Describe();
   // Typed as a person types: Enter is CR, which the cooked terminal hands to ssh as LF.
   ASSERT_TRUE(ssh.Type(Cp437Keys(Keys(YesApplicantLines()))));
@@ -219,15 +208,8 @@ TEST(DoorSshd, ForcedCommandOverSshOnAPseudoTerminalHangsUp) {
   Sshd sshd;
   ASSERT_TRUE(sshd.ready()) << "sshd did not start";
   TempDir client_home;
-  PtyOptions options;
-  options.program = "/usr/bin/ssh";
-  std::vector<std::string> client = sshd.Client("-tt");
-  options.arguments.assign(client.begin() + 1, client.end());
-  options.environment = {"HOME=" + client_home.path, "TERM=ansi"};
-  options.directory = client_home.path;
-  options.cp437_screen = true;
   PtySession ssh;
-  ASSERT_TRUE(ssh.Start(options));
+  ASSERT_TRUE(ssh.Start(ClientOnPty(sshd, "-tt", client_home.path)));
   ASSERT_TRUE(ssh.WaitForText(8, "[Y/N] ? : ", 10s)) << ssh.Describe();
   const std::vector<DialogueStep>& steps = ApplicantDialogue();
   for (size_t i = 0; i < 4; ++i) {

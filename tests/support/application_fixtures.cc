@@ -36,6 +36,16 @@ std::string Keys(const std::vector<std::string>& lines, std::string_view enter) 
   return EachEndedBy(lines, enter);
 }
 
+const std::vector<EnterForm>& DoorEnterForms() {
+  static const std::vector<EnterForm> forms = {
+      {"LF", "\n", false},
+      {"CR LF", "\r\n", false},
+      {"CR NUL", std::string("\r\0", 2), false},
+      {"CR LF in two reads", "\r\n", true},
+  };
+  return forms;
+}
+
 const std::vector<std::string>& YesApplicantLines() {
   static const std::vector<std::string> lines = {"y",
                                                  "Zed",

@@ -18,6 +18,14 @@ std::string Keys(std::initializer_list<std::string_view> lines);
 // `enter` as a door's caller may send it instead: LF, CR LF, CR NUL.
 std::string Keys(const std::vector<std::string>& lines, std::string_view enter = "\r");
 
+// The line ends that a door's callers send for Enter, each to be one Enter.
+struct EnterForm {
+  const char* what;
+  std::string enter;
+  bool split;  // CR, a pause until the form has read it, then LF
+};
+const std::vector<EnterForm>& DoorEnterForms();
+
 // An applicant answering yes everywhere, with real answers: a 70-character board name that the
 // capacity of 60 cuts, an é typed as UTF-8 (0x82 in the file), spaces kept at both ends of the
 // voice-mail box. Its lines, and the file they give.

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "tests/support/applicant_dialogue.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -141,6 +143,10 @@ ExitResult PipeSession::WaitForExit(std::chrono::milliseconds timeout) {
     }
   }
   return exit_;
+}
+
+bool PipeSession::ReturnToBoard(std::chrono::milliseconds timeout) {
+  return WaitUntil(AsksForTheReturnKey, timeout) && Type("\r");
 }
 
 bool PipeSession::RunsAfter(std::chrono::milliseconds time) {

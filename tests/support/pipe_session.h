@@ -31,6 +31,8 @@ class PipeSession {
   bool WaitUntil(const std::function<bool(const VtermScreen&)>& done,
                  std::chrono::milliseconds timeout = kDefaultWait);
   ExitResult WaitForExit(std::chrono::milliseconds timeout = kDefaultWait);
+  // Waits for a door's last line, asking for the key that returns to the board, and sends it.
+  bool ReturnToBoard(std::chrono::milliseconds timeout = kDefaultWait);
   // Whether the program still runs after the time, its output read meanwhile.
   bool RunsAfter(std::chrono::milliseconds time);
 

@@ -1,4 +1,4 @@
-// The launcher's programs on POSIX: environ, getcwd, open and fdopendir/readdir, stat, open and
+// The launcher's programs on POSIX: environ, getcwd, opendir/readdir, stat, open and
 // read, renameat2, link, unlink and rename, posix_spawn and waitpid, execv, and writev.
 // No program is ever started through a shell.
 #include "launcher/launcher_system_posix.h"
@@ -35,23 +35,8 @@ DIR* TheListing = nullptr;
 unsigned char LastType = DT_UNKNOWN;
 
 int OpenListing(const char* path) {
-  int fd = -1;
-#ifdef O_NOATIME
-  // A listing leaves the directory's access time alone where it may (its owner's): after every
-  // rename of the job the file system would otherwise write the time of the next listing.
-  fd = OpenFile(path, O_RDONLY | O_DIRECTORY | O_NOATIME);
-  if (fd < 0 && errno == EPERM) fd = OpenFile(path, O_RDONLY | O_DIRECTORY);
-#else
-  fd = OpenFile(path, O_RDONLY | O_DIRECTORY);
-#endif
-  if (fd < 0) return errno;
-  TheListing = fdopendir(fd);
-  if (TheListing == nullptr) {
-    int error = errno;
-    close(fd);
-    return error;
-  }
-  return 0;
+  TheListing = opendir(path);
+  return TheListing == nullptr ? errno : 0;
 }
 
 // The name of the next entry, or nullptr at the end (or on an error, which ends the listing).

@@ -53,6 +53,9 @@ TEST(DoorOptions, CommandLines) {
       {.words = {"--idle", "-5"}, .good = false},
       {.words = {"--idle", "86401"}, .good = false},
       {.words = {"--idle", "2s"}, .good = false},
+      {.words = {"--pause"}, .good = false},
+      {.words = {"--pause", "-1"}, .good = false},
+      {.words = {"--pause", "86401"}, .good = false},
       {.words = {"--dir="}, .good = false},
       {.words = {"--socket"}, .good = false},
       {.words = {"--socket", "five"}, .good = false},
@@ -143,6 +146,28 @@ TEST(DoorOptions, TheIdleLimitIsFiveMinutesForADoorAndNoneLocally) {
     Parsed parsed = ReadAll(c.words);
     ASSERT_TRUE(parsed.good);
     EXPECT_EQ(IdleLimitSeconds(parsed.options), c.idle) << c.words.size();
+  }
+}
+
+// A door waits a minute for the key that returns to the board unless told otherwise; the local
+// form never waits, whatever it is told.
+TEST(DoorOptions, TheReturnPauseIsAMinuteForADoorAndNoneLocally) {
+  struct Case {
+    std::vector<std::string> words;
+    int pause;
+  };
+  const std::vector<Case> cases = {
+      {{}, 0},
+      {{"--pause", "30"}, 0},
+      {{"--stdio"}, 60},
+      {{"--socket", "4"}, 60},
+      {{"--stdio", "--pause=0"}, 0},
+      {{"--socket", "4", "--pause", "86400"}, 86400},
+  };
+  for (const Case& c : cases) {
+    Parsed parsed = ReadAll(c.words);
+    ASSERT_TRUE(parsed.good);
+    EXPECT_EQ(ReturnPauseSeconds(parsed.options), c.pause) << c.words.size();
   }
 }
 

@@ -22,6 +22,7 @@ struct FuzzFormSystem : FormSystem {
   int64_t NowNanoseconds() override { return 0; }
   bool SleepUntil(int64_t) override { return false; }
   int CreateFile(const std::string&) override { return -EACCES; }
+  bool NameTaken(const std::string&) override { return false; }
   int WriteFile(int, const uint8_t*, int count) override { return count; }
   int CloseFile(int) override { return 0; }
   void EndProcess(int, std::string_view) override { throw RunEnded{}; }

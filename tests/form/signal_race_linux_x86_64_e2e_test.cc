@@ -26,12 +26,6 @@ using std::chrono::milliseconds;
 
 constexpr milliseconds kAtOnce(1000);
 
-void ExpectSettingsRestored(const PtySession& session) {
-  EXPECT_TRUE(SameSettings(session.settings_before(), session.settings_after()))
-      << "before: " << DescribeSettings(session.settings_before())
-      << "\nafter:  " << DescribeSettings(session.settings_after());
-}
-
 // Makes a signal land in the worst moment there is: after the program has looked whether a
 // signal came, and before the system call that waits. The program is traced while it waits, its
 // waiting call is rolled back to the instruction that makes it, and the signal is sent there;
@@ -131,7 +125,8 @@ TEST(EndSignalAtAnyMoment, RightBeforeTheWaitEndsTheRunAtOnce) {
       EXPECT_FALSE(end.timed_out) << "the signal was lost (" << trace << ")";
       EXPECT_EQ(end.status, 255) << Describe(end) << " (" << trace << ")";
       EXPECT_EQ(session.output().find("Runtime error"), std::string::npos);
-      ExpectSettingsRestored(session);
+      EXPECT_TRUE(SameSettings(session.settings_before(), session.settings_after()))
+          << DescribeSettings(session.settings_after());
     }
 }
 

@@ -119,7 +119,14 @@ std::string AppFileName() {
 void OpenAppFile() {
   AppFile.number = 1;
   int handle = Form.system->CreateFile(AppFileName());
-  if (handle == -EEXIST) handle = CreateNumberedAppFile();
+  if (handle == -EEXIST) {
+    handle = CreateNumberedAppFile();
+    if (handle == -EEXIST) {
+      AppFile.failed = true;
+      Fail(DosErrorNumber(EEXIST, FileOperation::kOpen), kAtCreateAppFile,
+           "every numbered name of the two letters is taken");
+    }
+  }
   if (handle < 0) FailOnFile(-handle, FileOperation::kOpen, kAtCreateAppFile);
   AppFile.open = true;
   AppFile.handle = handle;

@@ -151,8 +151,8 @@ TEST(ApplicationFile, ADoorTakesTheNextFreeNumberedName) {
   full.every_name_taken = true;
   full.TypeLines(ShortApplicantLines("Zed"));
   RunResult result = RunFormOnFake(full);
-  EXPECT_EQ(result.status, 80);
-  EXPECT_EQ(result.report, RuntimeErrorReport(80, "0002:0010"));
+  EXPECT_EQ(result.status, 162);
+  EXPECT_EQ(result.report, RuntimeErrorReport(162, "0002:0010"));
   EXPECT_NE(full.failure_log.find("every numbered name of the two letters is taken"),
             std::string::npos);
   EXPECT_TRUE(full.created.empty());

@@ -35,8 +35,6 @@ int DosErrorNumber(int errno_value, FileOperation operation) {
     case ENXIO:
     case ENODEV:
       return 152;
-    case EEXIST:
-      return 80;
     case EIO:
       return operation == FileOperation::kRead ? 161 : 160;
     default:
@@ -65,8 +63,6 @@ const char* ErrorWords(int error_number) {
       return "invalid handle";
     case 8:
       return "not enough memory";
-    case 80:
-      return "file exists: every numbered name of the two letters is taken";
     case 101:
       return "disk full";
     case 150:
@@ -96,13 +92,14 @@ const char* LocationWords(Location location) {
 
 }  // namespace
 
-std::string FailureLogLine(int error_number, Location location) {
+std::string FailureLogLine(int error_number, Location location, const char* cause) {
   char report[40];
   FormatFailureReport(error_number, location, report);
   std::string line = "qorapp: ";
   line += report;
   line.resize(line.size() - 3);  // the full stop and the line end
-  return line + ": " + ErrorWords(error_number) + ", " + LocationWords(location) + "\n";
+  return line + ": " + (cause != nullptr ? cause : ErrorWords(error_number)) + ", " +
+         LocationWords(location) + "\n";
 }
 
 }  // namespace qor

@@ -26,7 +26,8 @@ int DosErrorNumber(int errno_value, FileOperation operation);
 void FormatFailureReport(int error_number, Location location, char (&report)[40]);
 
 // The failure as one line for a board's log, in plain words after the report:
-// "qorapp: Runtime error 101 at 0002:0020: disk full, writing the application file" and LF.
-std::string FailureLogLine(int error_number, Location location);
+// "qorapp: Runtime error 101 at 0002:0020: disk full, writing the application file" and LF. The
+// cause, where given, stands in place of the error number's words.
+std::string FailureLogLine(int error_number, Location location, const char* cause = nullptr);
 
 }  // namespace qor

@@ -50,24 +50,25 @@ TEST(FailureReport, TheLogLineSaysItInPlainWords) {
   struct Case {
     int number;
     Location location;
+    const char* cause;
     std::string line;
   };
   const std::vector<Case> cases = {
-      {101, kAtWriteAppFile,
+      {101, kAtWriteAppFile, nullptr,
        "qorapp: Runtime error 101 at 0002:0020: disk full, writing the application file\n"},
-      {80, kAtCreateAppFile,
-       "qorapp: Runtime error 080 at 0002:0010: file exists: every numbered name of the two "
-       "letters is taken, creating the application file\n"},
-      {6, kAtOpenTerminal,
+      {162, kAtCreateAppFile, "every numbered name of the two letters is taken",
+       "qorapp: Runtime error 162 at 0002:0010: every numbered name of the two letters is "
+       "taken, creating the application file\n"},
+      {6, kAtOpenTerminal, nullptr,
        "qorapp: Runtime error 006 at 0001:0010: invalid handle, opening the "
        "terminal\n"},
-      {160, kAtCloseAppFile,
+      {160, kAtCloseAppFile, nullptr,
        "qorapp: Runtime error 160 at 0002:0030: write fault, closing the application file\n"},
-      {162, kAtCreateAppFile,
+      {162, kAtCreateAppFile, nullptr,
        "qorapp: Runtime error 162 at 0002:0010: general failure, creating the application "
        "file\n"},
   };
-  for (const Case& c : cases) EXPECT_EQ(FailureLogLine(c.number, c.location), c.line);
+  for (const Case& c : cases) EXPECT_EQ(FailureLogLine(c.number, c.location, c.cause), c.line);
 }
 
 // What was drawn before a failure reaches the terminal before the report ends the run.
@@ -92,7 +93,7 @@ TEST(DosErrorNumber, MapsEachErrnoOfTheTable) {
       {ENOENT, 2},   {ENOTDIR, 3},  {ENAMETOOLONG, 3}, {ELOOP, 3},   {EMFILE, 4},  {ENFILE, 4},
       {EACCES, 5},   {EPERM, 5},    {EISDIR, 5},       {ETXTBSY, 5}, {EBADF, 6},   {ENOMEM, 8},
       {ENOSPC, 101}, {EDQUOT, 101}, {EFBIG, 101},      {EROFS, 150}, {ENXIO, 152}, {ENODEV, 152},
-      {EINVAL, 162}, {EEXIST, 80},  {EAGAIN, 162},     {0, 162},
+      {EINVAL, 162}, {EEXIST, 162}, {EAGAIN, 162},     {0, 162},
   };
   for (const Case& c : cases) {
     for (FileOperation operation : {FileOperation::kOpen, FileOperation::kWrite,

@@ -27,11 +27,11 @@ void HandOverScreenOutput() {
 
 }  // namespace
 
-void Fail(int error_number, Location location) {
+void Fail(int error_number, Location location, const char* cause) {
   char report[40];
   FormatFailureReport(error_number, location, report);
   HandOverScreenOutput();  // what was drawn before the failure stays on the screen, above it
-  Form.system->LogFailure(FailureLogLine(error_number, location));
+  Form.system->LogFailure(FailureLogLine(error_number, location, cause));
   EndRun(error_number, report);
 }
 

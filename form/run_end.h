@@ -12,8 +12,9 @@ namespace qor {
 // Restores the terminal, writes the report (if any) and ends the process with the status.
 [[noreturn]] void EndRun(int status, std::string_view report);
 
-// Writes "Runtime error NNN at SSSS:OOOO." and ends the run with the error number as status.
-[[noreturn]] void Fail(int error_number, Location location);
+// Writes "Runtime error NNN at SSSS:OOOO." and ends the run with the error number as status. The
+// board's log line tells the cause in plain words: as given, else the error number's.
+[[noreturn]] void Fail(int error_number, Location location, const char* cause = nullptr);
 
 // Ctrl-Break: "^C" and a line end, then status 255.
 [[noreturn]] void EndOnBreak();

@@ -69,34 +69,38 @@ void OnFatalSignal(int signal_number) {
   raise(signal_number);
 }
 
-// *before (when not null) gets the previous action.
-void Install(int signal_number, void (*handler)(int), int flags,
-             struct sigaction* before = nullptr) {
+// The action of a handler; no SA_RESTART: a wait returns, so the flag is seen at once.
+struct sigaction Action(void (*handler)(int), int flags) {
   struct sigaction action;
   std::memset(&action, 0, sizeof action);
   sigemptyset(&action.sa_mask);
   action.sa_handler = handler;
-  action.sa_flags = flags;  // no SA_RESTART: a wait returns, so the flag is seen at once
-  sigaction(signal_number, &action, before);
+  action.sa_flags = flags;
+  return action;
 }
 
 // The signals that a fault of the program raises (or abort), and those whose default action ends
-// the process that only come from outside; the real-time signals that the C library keeps for
-// itself lie below SIGRTMIN and are left alone.
+// the process that only come from outside (with the real-time signals from SIGRTMIN on: those
+// below it the C library keeps for itself).
 constexpr int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
-
-sigset_t OutsideSignals() {
-  sigset_t set;
-  sigemptyset(&set);
-  for (int s : {SIGXCPU, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGIO}) sigaddset(&set, s);
+constexpr int kOutsideSignals[] = {
+    SIGXCPU,   SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGIO,
 #ifdef SIGPWR
-  sigaddset(&set, SIGPWR);
+    SIGPWR,
 #endif
 #ifdef SIGSTKFLT
-  sigaddset(&set, SIGSTKFLT);
+    SIGSTKFLT,
 #endif
-  for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) sigaddset(&set, s);
-  return set;
+};
+
+// An outside signal that was ignored when the form started stays ignored.
+void InstallOutside(int signal_number, const struct sigaction& fatal) {
+  struct sigaction before;
+  std::memset(&before, 0, sizeof before);
+  sigaction(signal_number, &fatal, &before);
+  if (!(before.sa_flags & SA_SIGINFO) && before.sa_handler == SIG_IGN) {
+    sigaction(signal_number, &before, nullptr);
+  }
 }
 
 }  // namespace
@@ -116,19 +120,14 @@ void InstallSignalHandlers(void (*give_back_terminal)()) {
   sigaddset(&WaitMask, SIGXFSZ);
   sigaddset(&WaitMask, SIGPIPE);
   // Each handler is in place before its signal can come in.
-  for (const RunSignal& run : kRunSignals) Install(run.number, run.handler, 0);
-  for (int s : kFaultSignals) Install(s, OnFatalSignal, SA_RESETHAND);
-  // An outside signal that was ignored when the form started stays ignored.
-  sigset_t outside = OutsideSignals();
-  for (int s = 1; s < NSIG; ++s) {
-    if (sigismember(&outside, s) != 1) continue;
-    struct sigaction before;
-    std::memset(&before, 0, sizeof before);
-    Install(s, OnFatalSignal, SA_RESETHAND, &before);
-    if (!(before.sa_flags & SA_SIGINFO) && before.sa_handler == SIG_IGN) {
-      sigaction(s, &before, nullptr);
-    }
+  for (const RunSignal& run : kRunSignals) {
+    struct sigaction action = Action(run.handler, 0);
+    sigaction(run.number, &action, nullptr);
   }
+  const struct sigaction fatal = Action(OnFatalSignal, SA_RESETHAND);
+  for (int s : kFaultSignals) sigaction(s, &fatal, nullptr);
+  for (int s : kOutsideSignals) InstallOutside(s, fatal);
+  for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) InstallOutside(s, fatal);
 }
 
 int WaitFor(int fd, short events, int64_t deadline) {

@@ -127,7 +127,7 @@ void InstallSignalHandlers(void (*give_back_terminal)()) {
   const struct sigaction fatal = Action(OnFatalSignal, SA_RESETHAND);
   for (int s : kFaultSignals) sigaction(s, &fatal, nullptr);
   for (int s : kOutsideSignals) InstallOutside(s, fatal);
-  for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) InstallOutside(s, fatal);
+  for (int s = SIGRTMIN; s < NSIG; ++s) InstallOutside(s, fatal);  // to the last signal
 }
 
 int WaitFor(int fd, short events, int64_t deadline) {

@@ -69,7 +69,9 @@ TEST(DoorCrowd, TwoHundredCallersAtOnceEachGetTheirOwnWholeFile) {
     ASSERT_TRUE(LoopbackPair(&caller.fd, &form_end)) << "caller " << i;
     const std::string drop_file = boards.path + "/DOOR32." + std::to_string(i);
     WriteFile(drop_file, Door32Sys(form_end, caller.alias));
-    caller.form = host.StartWithSocket(form_end, {"--dropfile", drop_file, "--dir", files.path});
+    // No pause after the notice: the callers' files are what is looked at.
+    caller.form = host.StartWithSocket(
+        form_end, {"--dropfile", drop_file, "--dir", files.path, "--pause", "0"});
     close(form_end);
     ASSERT_NE(caller.form, nullptr) << "caller " << i;
     ASSERT_TRUE(SendAll(caller.fd, kWontNaws));

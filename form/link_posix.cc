@@ -59,6 +59,19 @@ bool Asking = false;       // the caller's terminal is asked what it shows and h
 TerminalProbe Probe;       // its answers
 int64_t AnswersDeadline;   // the end of the wait for them and the window size
 
+// A descriptor shared with the parent made non-blocking for the moment, so that the parent never
+// finds it changed: its flags, or -1 when it needs nothing given back. Async-signal-safe.
+int MakeNonBlocking(int fd) {
+  int flags = fcntl(fd, F_GETFL);
+  if (flags < 0 || (flags & O_NONBLOCK) != 0) return -1;
+  fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+  return flags;
+}
+
+void GiveFlagsBack(int fd, int flags) {
+  if (flags >= 0) fcntl(fd, F_SETFL, flags);
+}
+
 // One write that never blocks.
 ssize_t WriteSome(std::string_view bytes) {
   switch (Output) {
@@ -69,12 +82,10 @@ ssize_t WriteSome(std::string_view bytes) {
     case OutputKind::kShared:
       break;
   }
-  int flags = fcntl(OutputFd, F_GETFL);
-  bool toggle = flags >= 0 && (flags & O_NONBLOCK) == 0;
-  if (toggle) fcntl(OutputFd, F_SETFL, flags | O_NONBLOCK);
+  int flags = MakeNonBlocking(OutputFd);
   ssize_t written = write(OutputFd, bytes.data(), bytes.size());
   int error = errno;
-  if (toggle) fcntl(OutputFd, F_SETFL, flags);
+  GiveFlagsBack(OutputFd, flags);
   errno = error;
   return written;
 }
@@ -101,6 +112,16 @@ void SendTelnetReplies() {
   if (TelnetLink.replies.empty()) return;
   WriteWire(TelnetLink.replies, kNoDeadline);  // a failure shows at the dialogue's next write
   TelnetLink.replies.clear();
+}
+
+// One read of the input, telnet's commands taken out and answered: a count of data bytes, 0 at
+// the end of input, -1 with errno, or kLinkOnlyCommands.
+ssize_t ReadData(uint8_t* bytes, size_t capacity) {
+  ssize_t count = read(InputFd, bytes, capacity);
+  if (count <= 0 || !Telnet) return count;
+  size_t kept = TelnetFilterInput(TelnetLink, bytes, size_t(count));
+  SendTelnetReplies();
+  return kept > 0 ? ssize_t(kept) : kLinkOnlyCommands;
 }
 
 int CheckConnectedSocket(int fd) {
@@ -137,15 +158,10 @@ void AwaitAnswers() {
     // A signal or the end of the input shows at the dialogue's first wait or read.
     if (WaitFor(InputFd, POLLIN, AnswersDeadline) <= 0 || EndRequested()) break;
     uint8_t bytes[512];
-    ssize_t count = read(InputFd, bytes, sizeof bytes);
-    if (count < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    ssize_t count = ReadData(bytes, sizeof bytes);
+    if (count == kLinkOnlyCommands || (count < 0 && (errno == EINTR || errno == EAGAIN))) continue;
     if (count <= 0) break;
-    size_t kept = size_t(count);
-    if (Telnet) {
-      kept = TelnetFilterInput(TelnetLink, bytes, kept);
-      SendTelnetReplies();
-    }
-    std::string_view data(reinterpret_cast<char*>(bytes), kept);
+    std::string_view data(reinterpret_cast<char*>(bytes), size_t(count));
     if (Asking) {
       TakePositionReports(Probe, data, &Pending);
     } else {
@@ -275,13 +291,9 @@ ssize_t ReadLink(uint8_t* bytes, size_t capacity) {
     std::copy_n(Pending.begin(), kept, bytes);
     Pending.erase(0, kept);
   } else {
-    ssize_t count = read(InputFd, bytes, capacity);
+    ssize_t count = ReadData(bytes, capacity);
     if (count <= 0) return count;
     kept = size_t(count);
-    if (Telnet) {
-      kept = TelnetFilterInput(TelnetLink, bytes, kept);
-      SendTelnetReplies();
-    }
   }
   // The local terminal's keys are the PC keyboard's: there LF stays an ignored control.
   if (Options.link != LinkKind::kTerminal) kept = TakeDoorEnter(DoorEnter, bytes, kept);
@@ -298,10 +310,7 @@ bool WriteLink(std::string_view bytes, int64_t deadline) {
 }
 
 void WriteWithinWait(int fd, std::string_view bytes) {
-  // A descriptor shared with the parent is made non-blocking for the moment.
-  int flags = fcntl(fd, F_GETFL);
-  bool toggle = flags >= 0 && (flags & O_NONBLOCK) == 0;
-  if (toggle) fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+  int flags = MakeNonBlocking(fd);
   while (!bytes.empty()) {
     ssize_t written = write(fd, bytes.data(), bytes.size());
     if (written > 0) {
@@ -316,7 +325,7 @@ void WriteWithinWait(int fd, std::string_view bytes) {
     }
     break;
   }
-  if (toggle) fcntl(fd, F_SETFL, flags);
+  GiveFlagsBack(fd, flags);
 }
 
 void WriteLinkWithinWait(std::string_view bytes) {

@@ -78,9 +78,7 @@ bool FillInputQueue(int timeout_ms) {
   size_t last_read_start = Form.keys.read_starts.empty() ? 0 : Form.keys.read_starts.back();
   bool goes_on = Form.keys.queue.size() - last_read_start >= size_t(kReadCapacity);
   if (Form.keys.head == Form.keys.queue.size()) {
-    Form.keys.queue.clear();
-    Form.keys.read_starts.clear();
-    Form.keys.head = 0;
+    Form.keys.Clear();
   }
   if (Form.keys.typed_ahead_left > 0) TakeTypedAhead(bytes, count);
   if (Form.keys.queue.size() < kHeldInputLimit) QueueRead(bytes, count, !goes_on);
@@ -227,9 +225,7 @@ int ReadKey() {
 
 bool TakeNewKey(int timeout_ms) {
   // A key typed before the question was on the screen does not answer it.
-  Form.keys.queue.clear();
-  Form.keys.read_starts.clear();
-  Form.keys.head = 0;
+  Form.keys.Clear();
   Form.system->DiscardTerminalInput();
   return NextByte(timeout_ms) != kTimedOut;
 }

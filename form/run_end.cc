@@ -43,9 +43,7 @@ void HandOverAppFileBuffer() {
 
 void EndOnBreak() {
   Form.ending = true;
-  Form.keys.queue.clear();  // the keys before the break are discarded, as on the PC
-  Form.keys.read_starts.clear();
-  Form.keys.head = 0;
+  Form.keys.Clear();  // the keys before the break are discarded, as on the PC
   Form.system->DiscardTerminalInput();
   ScreenWriteText("^C\r\n");
   HandOverScreenOutput();

@@ -50,8 +50,14 @@ struct KeyInput {
   size_t head = 0;                  // the next byte of queue to decode
   bool cp437 = false;               // bytes above 127 are code page 437 characters, not UTF-8
   std::vector<size_t> read_starts;  // where the bytes of each read begin in queue
-  size_t typed_ahead_left = 0;      // bytes still to come of those typed before raw mode: LF is
-                                    // Enter
+  size_t typed_ahead_left = 0;      // bytes typed before raw mode still to come (LF is Enter)
+
+  // Drops the bytes read and not decoded yet.
+  void Clear() {
+    queue.clear();
+    read_starts.clear();
+    head = 0;
+  }
 };
 
 // ---------------------------------------------------------------- line entry

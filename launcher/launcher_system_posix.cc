@@ -71,10 +71,17 @@ sigset_t PassedOnSignals;
 // after its list (EndByHeldSignal), as one still pending does.
 int TakenSignal = 0;
 
-// Waits for the started program to end; a SIGHUP or SIGTERM that comes meanwhile (or came before)
-// is sent on to it. Every signal stays blocked: the wait takes them one at a time with sigwait.
+// Waits for the started program to end, whatever signal comes meanwhile.
+void AwaitEnd(pid_t child) {
+  int status;
+  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+}
+
+// Waits for the started program to end; a SIGHUP or SIGTERM that comes meanwhile (or came before
+// it started, and is pending) is sent on to it. Every signal stays blocked: the wait takes them
+// one at a time with sigwait.
 void WaitPassingSignalsOn(pid_t child) {
-  if (TakenSignal != 0) kill(child, TakenSignal);
   while (true) {
     int status;
     pid_t ended = waitpid(child, &status, WNOHANG);
@@ -87,9 +94,7 @@ void WaitPassingSignalsOn(pid_t child) {
       kill(child, signal_number);
     }
   }
-  int status;
-  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-  }
+  AwaitEnd(child);
 }
 
 // Writes the parts with writev, going on after a partial write.
@@ -216,9 +221,7 @@ struct PosixSystem final : LauncherSystem {
       WaitPassingSignalsOn(child);
     } else if (error == 0) {
       // SIGHUP and SIGTERM stay held back meanwhile: the wait is not cut short.
-      int status;
-      while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-      }
+      AwaitEnd(child);
     }
     posix_spawnattr_destroy(&attributes);
     return error;
@@ -332,10 +335,7 @@ void EndByHeldSignal() {
     if (sigismember(&pending, signal_number) != 1) continue;
     // A blocked signal is kept pending even where it is ignored (nohup): the launcher then goes
     // on as it was started to. Otherwise the handling is the default, which ends the process.
-    struct sigaction current;
-    if (sigaction(signal_number, nullptr, &current) != 0 || current.sa_handler == SIG_IGN) {
-      continue;
-    }
+    if (sigismember(&PassedOnSignals, signal_number) != 1) continue;
     sigset_t just_this;
     sigemptyset(&just_this);
     sigaddset(&just_this, signal_number);

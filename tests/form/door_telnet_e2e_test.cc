@@ -12,6 +12,7 @@
 #include "tests/support/applicant_dialogue.h"
 #include "tests/support/application_fixtures.h"
 #include "tests/support/door_host.h"
+#include "tests/support/loopback_server.h"
 #include "tests/support/pty_session.h"
 
 namespace {
@@ -88,25 +89,20 @@ TEST(DoorTelnet, ACallerWhoHangsUpAtAQuestionLeaves255AndEveryGivenAnswer) {
   }
 }
 
-size_t CountOf(const std::string& text, const std::string& part) {
-  size_t count = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
-  return count;
-}
-
 // Ctrl-] puts the telnet client in its command mode; the command sends a telnet command, and the
 // client goes back to the connection.
 bool SendFromCommandMode(PtySession& caller, const std::string& command) {
-  size_t prompts = CountOf(caller.output(), "telnet> ");
+  size_t prompts = CountOccurrences(caller.output(), "telnet> ");
   if (!caller.Type("\x1d")) return false;
-  if (!caller.WaitUntil(
-          [&](const VtermScreen&) { return CountOf(caller.output(), "telnet> ") > prompts; })) {
+  if (!caller.WaitUntil([&](const VtermScreen&) {
+        return CountOccurrences(caller.output(), "telnet> ") > prompts;
+      })) {
     return false;
   }
-  size_t echoed = CountOf(caller.output(), command);
+  size_t echoed = CountOccurrences(caller.output(), command);
   if (!caller.Type(command + "\r")) return false;
   if (!caller.WaitUntil([&](const VtermScreen&) {
-        return CountOf(caller.output(), command + "\r\n") > echoed;
+        return CountOccurrences(caller.output(), command + "\r\n") > echoed;
       })) {
     return false;
   }
@@ -118,10 +114,10 @@ bool SendFromCommandMode(PtySession& caller, const std::string& command) {
 
 // Types the keys and waits until the text comes once more from the form.
 bool TypeAndAwait(PtySession& caller, const std::string& keys, const std::string& text) {
-  size_t before = CountOf(caller.output(), text);
+  size_t before = CountOccurrences(caller.output(), text);
   if (!caller.Type(keys)) return false;
   return caller.WaitUntil(
-      [&](const VtermScreen&) { return CountOf(caller.output(), text) > before; });
+      [&](const VtermScreen&) { return CountOccurrences(caller.output(), text) > before; });
 }
 
 // Telnet commands from the client in the middle of answers: a window size change (NAWS) and

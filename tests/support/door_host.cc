@@ -17,6 +17,7 @@
 #include "form/cp437.h"
 #include "tests/support/applicant_dialogue.h"
 #include "tests/support/application_fixtures.h"
+#include "tests/support/loopback_server.h"
 #include "tests/support/temp_dir.h"
 
 using namespace qor;  // the form's text: its rows and code page 437
@@ -47,10 +48,7 @@ DoorHost::DoorHost(std::string directory) : directory_(std::move(directory)) {
   scratch_ = MakeTemporaryDirectory();
   listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (listener_ < 0) return;
-  struct sockaddr_in address {};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = 0;
+  struct sockaddr_in address = Loopback(0);
   socklen_t length = sizeof address;
   if (bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
       listen(listener_, 512) != 0 ||
@@ -226,10 +224,7 @@ bool LoopbackPair(int* caller, int* form) {
   DoorHost host;
   if (!host.listening()) return false;
   int far = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  struct sockaddr_in address {};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = htons(uint16_t(host.port()));
+  struct sockaddr_in address = Loopback(host.port());
   if (far < 0 || connect(far, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
     if (far >= 0) close(far);
     return false;

@@ -21,14 +21,6 @@
 
 namespace {
 
-struct sockaddr_in Loopback(int port) {
-  struct sockaddr_in address {};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = htons(uint16_t(port));
-  return address;
-}
-
 // The inodes of the sockets the process holds open.
 std::set<std::string> SocketInodes(pid_t pid) {
   std::set<std::string> inodes;
@@ -47,6 +39,14 @@ std::set<std::string> SocketInodes(pid_t pid) {
 }
 
 }  // namespace
+
+struct sockaddr_in Loopback(int port) {
+  struct sockaddr_in address {};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(uint16_t(port));
+  return address;
+}
 
 int FreeLoopbackPort() {
   int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);

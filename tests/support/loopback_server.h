@@ -9,6 +9,7 @@
 //   ASSERT_TRUE(server.WaitUntilListening(port));
 #pragma once
 
+#include <netinet/in.h>
 #include <sys/types.h>
 
 #include <chrono>
@@ -19,6 +20,8 @@
 
 // A free port on 127.0.0.1 (bound and let go; the next bind may take it).
 int FreeLoopbackPort();
+// The address of the port on 127.0.0.1 (0: a port the system picks).
+struct sockaddr_in Loopback(int port);
 // Whether a connection to the port on 127.0.0.1 is accepted (it is closed at once).
 bool AcceptsConnections(int port);
 // Whether some socket of the process listens on 127.0.0.1:port (TCP), by /proc: no connection is

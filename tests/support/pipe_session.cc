@@ -16,11 +16,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-int RemainingMs(Clock::time_point deadline) {
-  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-  return int(std::max<long long>(0, left.count()));
-}
-
 }  // namespace
 
 PipeSession::PipeSession(const CallerTerminal& terminal)

@@ -21,11 +21,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-int RemainingMs(Clock::time_point deadline) {
-  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-  return int(std::max<long long>(0, left.count()));
-}
-
 // argv and envp, built before fork: the child may only call async-signal-safe functions.
 struct ExecVectors {
   std::vector<std::string> arguments;
@@ -97,6 +92,11 @@ void WriteError(const char* what) {
 }
 
 }  // namespace
+
+int RemainingMs(Clock::time_point deadline) {
+  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+  return int(std::max<long long>(0, left.count()));
+}
 
 ExitResult FromWaitStatus(int status) {
   ExitResult end;

@@ -43,6 +43,9 @@ struct ExitResult {
 };
 std::string Describe(const ExitResult& end);
 
+// Milliseconds from now until the deadline, 0 once it has passed.
+int RemainingMs(std::chrono::steady_clock::time_point deadline);
+
 // The ending of a child as waitpid's status gives it.
 ExitResult FromWaitStatus(int status);
 // Kills the child and reaps it; the result counts as timed out.

@@ -38,8 +38,7 @@ Sshd::Sshd(const std::string& session_config) {
   if (!server_.Start({"/usr/sbin/sshd", "-D", "-e", "-f", config}, setup_.path + "/sshd.log")) {
     return;
   }
-  for (int i = 0; i < 250 && !AcceptsConnections(port_); ++i) usleep(20000);
-  ready_ = AcceptsConnections(port_);
+  ready_ = server_.WaitUntilListening(port_);
 }
 
 std::vector<std::string> Sshd::Client(const std::string& mode,

@@ -21,11 +21,6 @@ constexpr char kWont = '\xFC';
 constexpr char kDo = '\xFD';
 constexpr char kNaws = '\x1F';
 
-int RemainingMs(Clock::time_point deadline) {
-  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-  return int(std::max<long long>(0, left.count()));
-}
-
 // Whether a command (IAC first) is whole: IAC and a verb, IAC and an option verb with its
 // option, or IAC SB ... IAC SE.
 bool Whole(const std::string& command) {

@@ -79,11 +79,16 @@ Outcome Qorread(const std::string& directory, std::vector<std::string> arguments
   return RunIn(directory, argv);
 }
 
-// What iconv makes of the bytes, with the carriage returns taken out.
-std::string IconvWithoutCr(const std::string& directory, const std::string& bytes) {
+// iconv from the character set to UTF-8 over the bytes.
+Outcome Iconv(const std::string& directory, const std::string& bytes, const std::string& from) {
   std::string path = directory + "/.iconv-input";
   std::ofstream(path, std::ios::binary) << bytes;
-  Outcome run = RunIn(directory, {"iconv", "-f", "CP437", "-t", "UTF-8", path});
+  return RunIn(directory, {"iconv", "-f", from, "-t", "UTF-8", path});
+}
+
+// What iconv makes of the bytes, with the carriage returns taken out.
+std::string IconvWithoutCr(const std::string& directory, const std::string& bytes) {
+  Outcome run = Iconv(directory, bytes, "CP437");
   EXPECT_EQ(run.status, 0) << run.err;
   std::string text;
   for (char c : run.out) {
@@ -423,9 +428,7 @@ TEST(ReaderOnHandMadeFiles, WhatIsNoRegularFileIsNamedAtOnce) {
 
 // Whether iconv takes the bytes as UTF-8.
 bool IsUtf8(const std::string& directory, const std::string& bytes) {
-  std::string path = directory + "/.utf8-input";
-  std::ofstream(path, std::ios::binary) << bytes;
-  return RunIn(directory, {"iconv", "-f", "UTF-8", "-t", "UTF-8", path}).status == 0;
+  return Iconv(directory, bytes, "UTF-8").status == 0;
 }
 
 // File names hold any bytes but '/' and NUL: the text and the CSV stay UTF-8 (what is not

@@ -90,7 +90,9 @@ ssize_t WriteSome(std::string_view bytes) {
   return written;
 }
 
-bool WriteWire(std::string_view bytes, int64_t deadline) {
+bool WriteWire(std::string_view bytes, int64_t longest_wait) {
+  // The clock is read only when the link first takes nothing.
+  int64_t deadline = kNoDeadline;
   while (!bytes.empty()) {
     if (EndRequested()) return false;
     ssize_t written = WriteSome(bytes);
@@ -99,6 +101,9 @@ bool WriteWire(std::string_view bytes, int64_t deadline) {
       continue;
     }
     if (errno == EAGAIN || errno == EWOULDBLOCK) {
+      if (deadline == kNoDeadline && longest_wait != kNoWaitLimit) {
+        deadline = MonotonicNanoseconds() + longest_wait;
+      }
       int ready = WaitFor(OutputFd, POLLOUT, deadline);
       if (ready == 0 || (ready < 0 && errno != EINTR)) return false;
       continue;
@@ -110,7 +115,7 @@ bool WriteWire(std::string_view bytes, int64_t deadline) {
 
 void SendTelnetReplies() {
   if (TelnetLink.replies.empty()) return;
-  WriteWire(TelnetLink.replies, kNoDeadline);  // a failure shows at the dialogue's next write
+  WriteWire(TelnetLink.replies, kNoWaitLimit);  // a failure shows at the dialogue's next write
   TelnetLink.replies.clear();
 }
 
@@ -186,7 +191,7 @@ int OpenSocket(int fd) {
   // The questions go out with the negotiation, so that both are answered within one wait.
   std::string opening(TelnetOpening());
   if (Asking) opening += TerminalQuestions();
-  if (!WriteWire(opening, kNoDeadline)) return errno;
+  if (!WriteWire(opening, kNoWaitLimit)) return errno;
   return 0;
 }
 
@@ -244,7 +249,7 @@ void MeetCaller() {
   if (Options.link == LinkKind::kTerminal) return;
   // On standard I/O the questions wait for raw mode: a cooked terminal would echo the answers and
   // hold them back until a line end. A telnet link sent them with its negotiation.
-  if (Asking && !Telnet && !WriteWire(TerminalQuestions(), kNoDeadline)) return;
+  if (Asking && !Telnet && !WriteWire(TerminalQuestions(), kNoWaitLimit)) return;
   AwaitAnswers();
 }
 
@@ -300,13 +305,13 @@ ssize_t ReadLink(uint8_t* bytes, size_t capacity) {
   return kept > 0 ? ssize_t(kept) : kLinkOnlyCommands;
 }
 
-bool WriteLink(std::string_view bytes, int64_t deadline) {
+bool WriteLink(std::string_view bytes, int64_t longest_wait) {
   if (Telnet && bytes.find(char(kTelnetIac)) != std::string_view::npos) {
     Wire.clear();
     TelnetEncodeOutput(bytes, &Wire);
     bytes = Wire;
   }
-  return WriteWire(bytes, deadline);
+  return WriteWire(bytes, longest_wait);
 }
 
 void WriteWithinWait(int fd, std::string_view bytes) {

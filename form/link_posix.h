@@ -46,9 +46,10 @@ inline constexpr ssize_t kLinkOnlyCommands = -2;
 ssize_t ReadLink(uint8_t* bytes, size_t capacity);
 
 // Hands all bytes to the link (0xFF doubled on telnet), in the one wait while it takes none, but
-// not past a signal that asks the run to end nor past the deadline on the monotonic clock
-// (kNoDeadline: none): false then, or when the link is gone.
-bool WriteLink(std::string_view bytes, int64_t deadline);
+// not past a signal that asks the run to end nor past longest_wait nanoseconds from the first
+// time it takes none (kNoWaitLimit: no limit): false then, or when the link is gone.
+inline constexpr int64_t kNoWaitLimit = -1;
+bool WriteLink(std::string_view bytes, int64_t longest_wait);
 
 // Writes to fd without waiting longer than a second at a time for it: what is left of the run's
 // output at its end, when a stalled terminal must not keep the run from ending. Async-signal-safe.

@@ -159,10 +159,7 @@ struct PosixSystem final : FormSystem {
       bytes = with_enter;
     }
     int idle_seconds = IdleLimitSeconds();
-    int64_t deadline = idle_seconds > 0
-                           ? MonotonicNanoseconds() + idle_seconds * kNanosecondsPerSecond
-                           : kNoDeadline;
-    return WriteLink(bytes, deadline);
+    return WriteLink(bytes, idle_seconds > 0 ? idle_seconds * kNanosecondsPerSecond : kNoWaitLimit);
   }
 
   int ReadTerminal(uint8_t* bytes, int capacity, int timeout_ms) override {

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -110,10 +111,17 @@ class ServiceHost {
       if (fields.size() < 7) return *why = "a short inetd line: " + lines[0], false;
       fields[0] = "127.0.0.1:" + std::to_string(port_);
       fields[4] = "nobody";  // an unprivileged user: the test runs as root
+      // nobody runs a copy of the built qorapp in a directory of its reach, wherever the build
+      // lies (a checkout under a directory of mode 700, say).
+      const std::string program = program_.path + "/qorapp";
+      std::error_code copied;
+      std::filesystem::copy_file(QORAPP_PATH, program, copied);
+      if (copied || chmod(program_.path.c_str(), 0755) != 0 || chmod(program.c_str(), 0755) != 0) {
+        return *why = "qorapp cannot be put where nobody reaches it", false;
+      }
       std::string line;
       for (const std::string& field : fields) line += (line.empty() ? "" : "\t") + field;
-      line = Replaced(Replaced(line, "/usr/bin/qorapp", QORAPP_PATH), "/var/lib/qor-door",
-                      files_.path);
+      line = Replaced(Replaced(line, "/usr/bin/qorapp", program), "/var/lib/qor-door", files_.path);
       WriteFile(setup_.path + "/inetd.conf", line + "\n");
       argv = {"/usr/sbin/inetutils-inetd", "-d", "--pidfile=" + setup_.path + "/inetd.pid",
               setup_.path + "/inetd.conf"};
@@ -154,6 +162,7 @@ class ServiceHost {
   int port_ = 0;
   TempDir setup_;
   TempDir files_;
+  TempDir program_;        // the inetd line's copy of qorapp
   LoopbackServer server_;  // stopped before the directories go
 };
 
